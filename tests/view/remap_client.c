@@ -1,5 +1,6 @@
 /* A window that leaves the screen and comes back: SIGUSR1 unmaps it (a null
- * buffer) and, on the next SIGUSR1, maps it again (a fresh initial commit).
+ * buffer) and, on the next SIGUSR1, maps it again (a fresh initial commit,
+ * with its app id set again: the unmapping discarded it).
  * It binds xdg-shell at up to version 6 and prints each set of
  * window-manager capabilities it is told as "capabilities" followed by the
  * values, each configure as "configure W H" followed by "maximized" and
@@ -33,6 +34,7 @@ static int unmapped_waiting;
 /* Asks to be maximized between its first configure and its first buffer. */
 static int maximize_late;
 static volatile sig_atomic_t toggle_requested;
+static const char *app_id;
 
 static void on_signal(int number) {
 	(void)number;
@@ -136,7 +138,8 @@ int main(int argc, char **argv) {
 	xdg_surface_add_listener(xdg, &xdg_surface_listener, NULL);
 	toplevel = xdg_surface_get_toplevel(xdg);
 	xdg_toplevel_add_listener(toplevel, &toplevel_listener, NULL);
-	xdg_toplevel_set_app_id(toplevel, argv[1]);
+	app_id = argv[1];
+	xdg_toplevel_set_app_id(toplevel, app_id);
 	wl_surface_commit(surface);
 	for (;;) {
 		while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
@@ -162,6 +165,7 @@ int main(int argc, char **argv) {
 		} else {
 			unmapped_waiting = 0;
 			pending_w = pending_h = 0;
+			xdg_toplevel_set_app_id(toplevel, app_id);
 			wl_surface_commit(surface);
 		}
 	}

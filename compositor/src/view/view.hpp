@@ -1022,6 +1022,7 @@ private:
     enum class MapPlacement { WithParent, Workspace, Scratchpad, LaunchScratchpad };
     static bool intoScratchpad(MapPlacement placed);
     ResolvedWindowRule resolveOpeningOnMap();
+    void snapRuleOpacityOnMap(const ResolvedWindowRule& opening);
     OpeningFacts openingFacts() const;
     MapPlacement placeOnMap(const ResolvedWindowRule& rule, const OpeningPlan& plan,
                             std::pair<int32_t, int32_t> initialSize);
