@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
@@ -140,6 +142,44 @@ TEST_F(WindowOpacity, AWindowMappedAgainIsDrawnAtItsRuleOpacity) {
         compositor.reset();
         pids.clear();
     }
+}
+
+// A rule that draws unfocused windows translucent draws their borders so
+// too: the window that loses focus and the one that gains it have their
+// borders at their new opacity as soon as the focus moves.
+TEST_F(WindowOpacity, TheBordersFollowTheOpacityTheFocusGivesTheWindows) {
+    constexpr uint32_t kFocused = 0xff0000, kUnfocused = 0x0000ff;
+    start("[[window_rule]]\nmatch.is_focused = false\nopacity = 0.7\n", [](Config& c) {
+        c.layout.mode = LayoutMode::Scrolling;
+        c.appearance.border_width = 4;
+        c.colors.border.focused = rgba(0xff0000ff);
+        c.colors.border.unfocused = rgba(0x0000ffff);
+    });
+    View* left = openRemap("op.left");
+    ASSERT_TRUE(left);
+    View* right = openRemap("op.right");
+    ASSERT_TRUE(right);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == right; }));
+    ASSERT_TRUE(compositor->settle(*left) && compositor->settle(*right));
+    // A pixel of the border, two pixels left of the window's content.
+    auto border = [](const View* view) {
+        return std::pair{view->layoutX() + view->geometryBox().x - 2,
+                         view->layoutY() + view->geometryBox().y + view->geometryBox().height / 2};
+    };
+    const uint32_t dim = blend(kUnfocused, kWhite, 0.7);
+    uint32_t seen = 0;
+    auto [lx, ly] = border(left);
+    auto [rx, ry] = border(right);
+    EXPECT_TRUE(shows(lx, ly, dim, &seen)) << "the unfocused border: " << std::hex << seen;
+    EXPECT_TRUE(shows(rx, ry, kFocused, &seen)) << "the focused border: " << std::hex << seen;
+
+    ASSERT_EQ(compositor->msg({"window-focus-left"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == left; }));
+    ASSERT_TRUE(compositor->settle(*left) && compositor->settle(*right));
+    std::tie(lx, ly) = border(left);
+    std::tie(rx, ry) = border(right);
+    EXPECT_TRUE(shows(lx, ly, kFocused, &seen)) << "the border that gained focus: " << std::hex << seen;
+    EXPECT_TRUE(shows(rx, ry, dim, &seen)) << "the border that lost focus: " << std::hex << seen;
 }
 
 } // namespace
