@@ -182,4 +182,34 @@ TEST_F(WindowOpacity, TheBordersFollowTheOpacityTheFocusGivesTheWindows) {
     EXPECT_TRUE(shows(rx, ry, dim, &seen)) << "the border that lost focus: " << std::hex << seen;
 }
 
+// A translucent window made fullscreen is drawn opaque over its backdrop,
+// and translucent again once it leaves fullscreen.
+TEST_F(WindowOpacity, AFullscreenWindowIsOpaqueOverItsBackdropAndTranslucentAfter) {
+    start("[[window_rule]]\nmatch.app_id = \"^op\\\\.full$\"\nopacity = 0.8\n",
+          [](Config& c) { c.layout.mode = LayoutMode::Stacking; });
+    View* view = openRemap("op.full");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == view; }));
+    const uint32_t translucent = blend(kGreen, kWhite, 0.8);
+    auto middle = [&] {
+        const wlr_box g = view->geometryBox();
+        return std::pair{view->layoutX() + g.width / 2, view->layoutY() + g.height / 2};
+    };
+    uint32_t seen = 0;
+    auto [x, y] = middle();
+    EXPECT_TRUE(shows(x, y, translucent, &seen)) << "floating: " << std::hex << seen;
+
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->drawn(*view));
+    std::tie(x, y) = middle();
+    EXPECT_TRUE(shows(x, y, kGreen, &seen)) << "fullscreen: " << std::hex << seen;
+
+    ASSERT_EQ(compositor->msg({"window-toggle-fullscreen"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->currentFullscreen(); }));
+    ASSERT_TRUE(compositor->drawn(*view));
+    std::tie(x, y) = middle();
+    EXPECT_TRUE(shows(x, y, translucent, &seen)) << "back from fullscreen: " << std::hex << seen;
+}
+
 } // namespace

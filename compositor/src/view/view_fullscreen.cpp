@@ -191,6 +191,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         floating_.dropSizeRequest();
         sendFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
+        // Drawn at the opacity of a fullscreen window (opaque, as configured).
+        setFadeAlpha(fadeAlpha);
         setSceneParent(homeTree());
         raiseToTop();
         // A tile is laid out by its workspace's arrangement, which lets it
@@ -207,6 +209,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         sendFullscreenState(false);
         syncFullscreenBackdrop({}, 0, 0);
         if (workspace) workspace->syncFloatingStack(this);
+        // Drawn at the opacity of its rules again.
+        setFadeAlpha(fadeAlpha);
         setSceneParent(homeTree());
         if (!tiled && workspace)
             workspace->restackFloatingViews();
