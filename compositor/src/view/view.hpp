@@ -573,6 +573,8 @@ public:
     std::optional<FloatingPoint> getFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
                                                      std::optional<std::array<int, 2>> size) const;
     void placeInUsableArea(const std::optional<FloatingAnchor>& position, std::optional<std::array<int, 2>> size);
+    // Whether the opening rules give the window a floating size.
+    bool openingRulesSizeFloating() const;
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;

@@ -21,6 +21,7 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "xwayland/wlr_xwayland.hpp"
 
@@ -246,6 +247,12 @@ bool View::moveFloatingTo(const FloatingAnchor& position) {
 
 // Placement ------------------------------------------------------------------
 
+bool View::openingRulesSizeFloating() const {
+    const ResolvedWindowRule& opening = rules->openingRules;
+    return opening.defaultFloatingWidthPx || opening.defaultFloatingWidth || opening.defaultFloatingHeightPx ||
+           opening.defaultFloatingHeight;
+}
+
 std::optional<FloatingPoint> View::getFloatingPosition(const wlr_box& area,
                                                        const std::optional<FloatingAnchor>& position,
                                                        std::optional<std::array<int, 2>> size) const {
@@ -260,11 +267,12 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
     const bool stacking = workspace && workspace->mode == LayoutMode::Stacking;
     View* parent = shellParent();
     if (!size && !position && !parent && stacking && !scheduledFullscreen() && !scheduledMaximized()) {
-        // A window larger than the margin area is shrunk to fit it.
+        // A window larger than the margin area is shrunk to fit it, unless
+        // its size is the one its opening rules give.
         const auto [w, h] = floatingSize();
         const wlr_box margin = floatingMarginArea(area);
         const int32_t available = std::max(1, margin.height - titleBarHeight());
-        if (w > 0 && h > 0 && (w > margin.width || h > available)) {
+        if (!openingRulesSizeFloating() && w > 0 && h > 0 && (w > margin.width || h > available)) {
             const double scale = std::min(static_cast<double>(available) / h, static_cast<double>(margin.width) / w);
             const SizeHints hints = sizeHints();
             const int32_t fitW = clampToHints(static_cast<int32_t>(w * scale), hints.minWidth, hints.maxWidth);

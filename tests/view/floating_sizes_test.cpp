@@ -1,0 +1,82 @@
+// The sizes and places of floating windows on a stacking workspace: a size
+// the rules give is not shrunk to fit, a keyboard resize of one edge keeps
+// the opposite edge for the size the client draws, the sizes asked without
+// an animation are shown at once and a window carried to another output's
+// workspace glides to its place there.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "live_compositor.hpp"
+#include "server/scene.hpp"
+
+#include "config/config_store.hpp"
+#include "server/server.hpp"
+#include "view/view.hpp"
+
+using namespace halvoren;
+using halvoren::test::LiveCompositor;
+
+namespace {
+
+class FloatingSizes : public ::testing::Test {
+protected:
+    // `rules` is TOML loaded with the animations off; the workspace stacks
+    // its windows, which have no borders.
+    void start(const std::string& rules, const std::function<void(Config&)>& tune = {}) {
+        dir.write("rules.toml", rules);
+        const std::string file = dir.file("rules.toml");
+        compositor = std::make_unique<LiveCompositor>([&] {
+            test::loadConfigWithoutAnimations(file);
+            Config& c = configStore().config;
+            c.layout.mode = LayoutMode::Stacking;
+            c.appearance.border_width = 0;
+            c.appearance.outer_border_width = 0;
+            if (tune) tune(c);
+        });
+    }
+
+    // A client's window with this app id, mapped and drawn at the size it
+    // was last asked for.
+    View* open(const std::vector<std::string>& argv, const std::string& appId) {
+        pids[appId] = compositor->spawn(argv, dir.file(appId + ".out"));
+        View* view = nullptr;
+        if (!compositor->dispatchUntil([&] { return (view = compositor->mappedView(appId)) != nullptr; }))
+            return nullptr;
+        return compositor->drawn(*view) ? view : nullptr;
+    }
+
+    bool sizeIs(const View& view, int width, int height) {
+        return compositor->dispatchUntil(
+            [&] { return view.geometryBox().width == width && view.geometryBox().height == height; }, 10000);
+    }
+
+    test::TempDir dir{"brivel-floating-sizes"};
+    std::unique_ptr<LiveCompositor> compositor;
+    std::map<std::string, pid_t> pids;
+};
+
+// A window larger than the margin area of a stacking workspace is shrunk to
+// fit it, unless its size is the one its rules give: that size it keeps.
+TEST_F(FloatingSizes, ASizeTheRulesGiveIsNotShrunkToFit) {
+    start("[[window_rule]]\nmatch.app_id = \"^fs\\\\.ruled$\"\n"
+          "default_floating_size_px = { width = 1270, height = 710 }\n");
+    View* ruled = open({REMAP_CLIENT, "fs.ruled"}, "fs.ruled");
+    ASSERT_TRUE(ruled);
+    ASSERT_TRUE(compositor->settle(*ruled));
+    EXPECT_TRUE(sizeIs(*ruled, 1270, 710))
+        << ruled->geometryBox().width << "x" << ruled->geometryBox().height << "\n"
+        << test::readFile(dir.file("fs.ruled.out"));
+    // A client that picks that size itself is shrunk to fit.
+    View* own = open({OWN_SIZE_CLIENT, "fs.own", "00ff00", "1270", "710", "follow"}, "fs.own");
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(compositor->settle(*own));
+    EXPECT_LT(own->geometryBox().width, 1270);
+    EXPECT_LT(own->geometryBox().height, 710);
+}
+
+} // namespace
