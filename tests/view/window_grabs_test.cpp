@@ -436,7 +436,8 @@ TEST_F(WindowGrabs, APointerResizeOfAFloatingWindowIsNotAnimated) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(settled(view, 400, 300));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating() && !view->positionAnimating(); }));
-    view->requestFloatingSize(460, 330);
+    const wlr_box area = view->floatingUsableArea();
+    ASSERT_TRUE(view->resizeFloatingFractions(460.0 / area.width, 330.0 / area.height));
     EXPECT_TRUE(view->sizeAnimating()) << "a size asked without the pointer animates";
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating(); }, 10000));
     ASSERT_TRUE(settled(view, 460, 330));
@@ -459,6 +460,44 @@ TEST_F(WindowGrabs, APointerResizeOfAFloatingWindowIsNotAnimated) {
     mouse->button(BTN_RIGHT, false);
     holdModifier(false);
     EXPECT_FALSE(view->sizeAnimating());
+}
+
+// A maximized floating window the pointer takes is shown at once at the
+// size it is restored to, and follows the pointer at that size; the
+// maximize action ending it shrinks it over the resize timeline.
+TEST_F(WindowGrabs, AMaximizedWindowThePointerTakesIsRestoredAtOnce) {
+    startWith("stacking", kSlowTimelines);
+    configStore().config.animation.enabled = true;
+    View* view = open("restored", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const wlr_box area = view->floatingUsableArea();
+    auto maximize = [&] {
+        ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] {
+                return view->geometryBox().width > area.width / 2 && !view->sizeAnimating() &&
+                       !view->positionAnimating();
+            },
+            20000));
+    };
+    maximize();
+    ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+    EXPECT_TRUE(view->sizeAnimating()) << "the action's restored size is not animated";
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating() && !view->positionAnimating(); }, 20000));
+    maximize();
+
+    pickUp(view);
+    drag(60, 40);
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    EXPECT_FALSE(view->floatingMaximized());
+    EXPECT_FALSE(view->sizeAnimating()) << "the restored size is animated";
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_EQ(view->presentedBox.width, 400);
+    EXPECT_EQ(view->presentedBox.height, 300);
+    drop();
 }
 
 // A column width change carries the windows' sizes over the resize

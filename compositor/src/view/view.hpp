@@ -575,6 +575,8 @@ public:
     void placeInUsableArea(const std::optional<FloatingAnchor>& position, std::optional<std::array<int, 2>> size);
     // Whether the opening rules give the window a floating size.
     bool openingRulesSizeFloating() const;
+    // Asks the client for a floating size and remembers it; the serial of
+    // the configure. A caller that shows the change over time animates it.
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;

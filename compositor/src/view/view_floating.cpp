@@ -344,7 +344,6 @@ uint32_t View::requestFloatingSize(int width, int height) {
     if (xwaylandSurface) x11SizeAtRequest = {geometryBox().width, geometryBox().height};
     const uint32_t serial = configureSize(width, height);
     floating_.beginSizeRequest(serial, width, height);
-    beginResizeAnimation(width, height, false);
     return serial;
 }
 
@@ -415,6 +414,7 @@ bool View::resizeFloatingFractions(const std::optional<double>& width, const std
     clearRegionState();
     dropMaximizedForResize();
     requestFloatingSize(w, h);
+    beginResizeAnimation(w, h, false);
     clampFloatingPositionForSize(w, h);
     floating_.setRestoreSize({true, 0, 0, w, h});
     announce(StateChange::Listed);
@@ -443,6 +443,7 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     clearRegionState();
     dropMaximizedForResize();
     requestFloatingSize(w, h);
+    beginResizeAnimation(w, h, false);
     const auto clamped = floatingClampTarget({x, y}, w, h, true);
     animateTo(clamped ? clamped->x : x, clamped ? clamped->y : y);
     rememberFloatingPosition();

@@ -351,10 +351,12 @@ void View::setMaximized(bool maximized, Transition transition) {
         placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), false);
     } else if (const RestoreBox& back = floating_.maximizeRestore(); back.valid) {
         requestFloatingSize(back.width, back.height);
-        if (animated)
+        if (animated) {
+            beginResizeAnimation(back.width, back.height, false);
             animateTo(back.x, back.y);
-        else
+        } else {
             setPosition(back.x, back.y);
+        }
         floating_.forgetMaximizeRestore();
     }
     setMaximizedState(maximized);
