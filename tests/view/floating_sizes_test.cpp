@@ -14,6 +14,7 @@
 #include "live_compositor.hpp"
 #include "server/scene.hpp"
 
+#include "animation/curve.hpp"
 #include "config/config_store.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
@@ -77,6 +78,36 @@ TEST_F(FloatingSizes, ASizeTheRulesGiveIsNotShrunkToFit) {
     ASSERT_TRUE(compositor->settle(*own));
     EXPECT_LT(own->geometryBox().width, 1270);
     EXPECT_LT(own->geometryBox().height, 710);
+}
+
+// A floating window moved to the workspace another output shows glides to
+// the place it had on its old output, at the same fraction of the new area.
+TEST_F(FloatingSizes, AFloatingWindowMovedToAnotherOutputGlidesToItsPlaceThere) {
+    start("", [](Config& c) {
+        c.animation.enabled = true;
+        c.animation.windows_in.enabled = false;
+        c.animation.windows_out.enabled = false;
+        c.animation.windows_resize.enabled = false;
+        c.animation.workspaces.enabled = false;
+        c.animation.windows_move = {
+            .enabled = true, .duration_ms = 1500, .curve = AnimationCurve::fromEasing(Easing::Linear)};
+    });
+    View* view = open({REMAP_CLIENT, "fs.moved"}, "fs.moved");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->positionAnimating(); }));
+    const wlr_box from = view->floatingUsableArea();
+    const int dx = view->layoutTargetX() - from.x, dy = view->layoutTargetY() - from.y;
+    const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "FS-2", "1280x720"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().outputs.size() == 2; }));
+    ASSERT_TRUE(compositor->settle(*view));
+    ASSERT_EQ(compositor->msg({"window-move-to-output-next"}).status, 0);
+    const wlr_box to = view->floatingUsableArea();
+    ASSERT_FALSE(wlr_box_equal(&from, &to)) << "still on its output";
+    EXPECT_TRUE(view->positionAnimating()) << "the window jumps to its new place";
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->positionAnimating(); }, 10000));
+    EXPECT_EQ(view->layoutX(), to.x + dx);
+    EXPECT_EQ(view->layoutY(), to.y + dy);
 }
 
 } // namespace

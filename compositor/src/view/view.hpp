@@ -563,8 +563,9 @@ public:
     // it goes back to when a maximize, fullscreen or a region ends go with
     // it, as its place does (carriedRestoreBox).
     void carrySavedBoxes(const wlr_box& from, const wlr_box& to);
-    // Back to the remembered fractions of the (new) usable area, clamped;
-    // with `reRemember` the fractions are taken again afterwards.
+    // Back to the remembered fractions of the (new) usable area, gliding
+    // there and kept grabbable (without them only kept on the area); with
+    // `reRemember` the fractions are taken again afterwards.
     void restoreFloatingPosition(bool reRemember);
     bool centerFloating();
     bool moveFloatingBy(int dx, int dy);

@@ -163,8 +163,14 @@ void View::rememberFloatingPosition() {
 
 void View::restoreFloatingPosition(bool reRemember) {
     if (tiled) return;
-    if (auto origin = floating_.geometry().restoredOrigin(floatingUsableArea())) {
-        setPosition(origin->x, origin->y);
+    const wlr_box area = floatingUsableArea();
+    if (auto origin = floating_.geometry().restoredOrigin(area)) {
+        // The window travels to the same place in the new area, kept where
+        // it can be grabbed.
+        const wlr_box geometry = geometryBox();
+        const FloatingPoint p = grabbableOrigin(*origin, geometry.width, geometry.height, area, titleBarHeight());
+        animateTo(p.x, p.y);
+    } else {
         clampFloatingPosition();
     }
     if (reRemember) rememberFloatingPosition();
