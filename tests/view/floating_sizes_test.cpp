@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -108,6 +109,58 @@ TEST_F(FloatingSizes, AFloatingWindowMovedToAnotherOutputGlidesToItsPlaceThere) 
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->positionAnimating(); }, 10000));
     EXPECT_EQ(view->layoutX(), to.x + dx);
     EXPECT_EQ(view->layoutY(), to.y + dy);
+}
+
+// A keyboard resize of a window's left or top edge keeps the opposite edge
+// where it was, also when the client draws another size than the one
+// asked (as a terminal that keeps to whole cells does); a window gliding
+// there glides on to the corrected place.
+TEST_F(FloatingSizes, AKeyboardResizeOfOneEdgeKeepsTheOppositeEdgeForTheSizeDrawn) {
+    struct Case {
+        const char* action;
+        bool horizontal;
+        bool animated;
+    };
+    const Case cases[] = {
+        {"window-modify-width-left", true, false},
+        {"window-modify-height-up", false, false},
+        {"window-modify-width-left", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.animated ? ", animated" : ""));
+        start("", [&](Config& config) {
+            if (!c.animated) return;
+            const AnimationCurve linear = AnimationCurve::fromEasing(Easing::Linear);
+            config.animation.enabled = true;
+            config.animation.windows_in.enabled = false;
+            config.animation.windows_move = {.enabled = true, .duration_ms = 1500, .curve = linear};
+            config.animation.windows_resize = {.enabled = true, .duration_ms = 1500, .curve = linear};
+        });
+        View* view = open({OWN_SIZE_CLIENT, "fs.cells", "00ff00", "700", "500", "follow", "cells=23"}, "fs.cells");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(compositor->settle(*view));
+        const wlr_box before = view->geometryBox();
+        const int end = c.horizontal ? view->layoutX() + before.width : view->layoutY() + before.height;
+        // The size asked: 0.13 of the area more than the window's share of it.
+        const wlr_box area = view->floatingUsableArea();
+        const int span = c.horizontal ? area.width : area.height;
+        const int asked = static_cast<int>(
+            std::lround(span * (double(c.horizontal ? before.width : before.height) / span + 0.13)));
+        ASSERT_EQ(compositor->msg({c.action, "0.13"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil([&] {
+            const wlr_box g = view->geometryBox();
+            return g.width != before.width || g.height != before.height;
+        }));
+        if (c.animated) EXPECT_TRUE(view->positionAnimating()) << "the glide ended at the client's commit";
+        ASSERT_TRUE(compositor->settle(*view));
+        const wlr_box g = view->geometryBox();
+        const int drawn = c.horizontal ? g.width : g.height;
+        ASSERT_NE(drawn, asked) << "the client drew the size asked";
+        const int origin = c.horizontal ? view->layoutX() : view->layoutY();
+        EXPECT_EQ(origin + drawn, end) << "origin " << origin << ", drawn " << drawn << ", asked " << asked;
+        compositor.reset();
+        pids.clear();
+    }
 }
 
 } // namespace

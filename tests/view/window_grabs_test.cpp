@@ -8,6 +8,7 @@
 #include <linux/input-event-codes.h>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -48,6 +49,21 @@ namespace {
 
 class WindowGrabs : public test::GrabLive {
 protected:
+    // The window's client stopped, then its left edge dragged 100 pixels
+    // out with the modifier and the right button, which are let go: the
+    // client has not answered the sizes asked (SIGCONT lets it).
+    void resizeLeftEdgeUnanswered(const View* view, const std::string& appId) {
+        ASSERT_EQ(::kill(pids[appId], SIGSTOP), 0);
+        pointInto(view, 0.1, 0.5);
+        holdModifier(true);
+        mouse->button(BTN_RIGHT, true);
+        ASSERT_TRUE(cursor().isResizingView(view));
+        drag(-100, 0);
+        mouse->button(BTN_RIGHT, false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+    }
+
     // A grab client's window at (600, 300) on a stacking workspace and, at
     // the top left, the in-tree menu client, whose menus grab, focused; what
     // the menu client says goes to `report`.
@@ -402,6 +418,41 @@ TEST_F(WindowGrabs, ModifierRightDragResizesAFloatingWindowWithinItsSizeHints) {
         }
     }
     (void)x0, (void)y0;
+}
+
+// A resize of the left edge let go before the client has drawn the last
+// size keeps the right edge when that size comes.
+TEST_F(WindowGrabs, AResizeLetGoBeforeTheClientAnswersKeepsTheEdgeItHeld) {
+    startWith("stacking");
+    View* view = open("slow", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const int right = view->layoutTargetX() + view->geometryBox().width;
+    ASSERT_NO_FATAL_FAILURE(resizeLeftEdgeUnanswered(view, "slow"));
+    ASSERT_EQ(::kill(pids["slow"], SIGCONT), 0);
+    EXPECT_TRUE(settled(view, 500, 300)) << view->geometryBox().width;
+    ASSERT_TRUE(compositor->settle(*view));
+    EXPECT_EQ(view->layoutTargetX() + view->geometryBox().width, right);
+    EXPECT_EQ(view->layoutX() + view->geometryBox().width, right);
+}
+
+// A resize let go before the client answers, of a window that is then
+// maximized (which drops the size asked): nothing holds the window's edge
+// any more, so its answers leave it on its maximized box.
+TEST_F(WindowGrabs, AResizeWhoseSizeAMaximizeDroppedHoldsNoEdgeAfterwards) {
+    startWith("stacking");
+    View* view = open("dropped", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_NO_FATAL_FAILURE(resizeLeftEdgeUnanswered(view, "dropped"));
+    ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+    ASSERT_TRUE(view->floatingMaximized());
+    const wlr_box box = view->floatingMaximizedBox(view->floatingUsableArea());
+    ASSERT_EQ(::kill(pids["dropped"], SIGCONT), 0);
+    ASSERT_TRUE(settled(view, box.width, box.height));
+    ASSERT_TRUE(compositor->roundTrip(*view) && compositor->settle(*view));
+    EXPECT_EQ(view->layoutTargetX(), box.x);
+    EXPECT_EQ(view->layoutX(), box.x);
 }
 
 TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {

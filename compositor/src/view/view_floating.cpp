@@ -437,6 +437,10 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     const double next = std::clamp(*fraction + delta, kMinFloatingFraction, 1.0);
     auto [w, h] = floatingSize();
     int32_t x = layoutTargetX(), y = layoutTargetY();
+    // The edge that stays is held by a resize anchor until the client has
+    // drawn its answer, whatever size it draws.
+    floating_.beginResize(edges & (horizontal ? WLR_EDGE_LEFT | WLR_EDGE_RIGHT : WLR_EDGE_TOP | WLR_EDGE_BOTTOM),
+                          {x, y, w, h});
     if (horizontal) {
         const int32_t width = clampToHints(fractionOf(area.width, next), hints.minWidth, hints.maxWidth);
         if (edges & WLR_EDGE_LEFT) x += w - width;
@@ -452,6 +456,7 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     beginResizeAnimation(w, h, false);
     const auto clamped = floatingClampTarget({x, y}, w, h, true);
     animateTo(clamped ? clamped->x : x, clamped ? clamped->y : y);
+    floating_.endResize();
     rememberFloatingPosition();
     floating_.setRestoreSize({true, 0, 0, w, h});
     announce(StateChange::Listed);
