@@ -221,6 +221,65 @@ TEST(ViewFloating, ANewMappingForgetsTheBoxesButNotTheMaximizeOrTheResizeUnderWa
     EXPECT_EQ(floating.resizeEdges(), uint32_t{WLR_EDGE_LEFT});
 }
 
+// The anchor of a resize lives until the resize has ended and the client
+// has answered the last size asked; a request dropped, or a new mapping,
+// ends one that waited only for that answer.
+TEST(ViewFloating, AResizeAnchorLastsUntilTheResizeEndsAndTheLastSizeIsAnswered) {
+    struct Case {
+        const char* name;
+        void (*steps)(ViewFloating&);
+        uint32_t edges;
+    };
+    const Case cases[] = {
+        {"ended, unanswered", [](ViewFloating& f) { f.endResize(); }, WLR_EDGE_LEFT},
+        {"ended, answered by an older serial",
+         [](ViewFloating& f) {
+             f.endResize();
+             f.retireSizeRequestIfSettled(4);
+         },
+         WLR_EDGE_LEFT},
+        {"ended, then answered",
+         [](ViewFloating& f) {
+             f.endResize();
+             f.retireSizeRequestIfSettled(5);
+         },
+         0},
+        {"answered while under way", [](ViewFloating& f) { f.retireSizeRequestIfSettled(5); }, WLR_EDGE_LEFT},
+        {"answered, then ended",
+         [](ViewFloating& f) {
+             f.retireSizeRequestIfSettled(5);
+             f.endResize();
+         },
+         0},
+        {"dropped while under way", [](ViewFloating& f) { f.dropSizeRequest(); }, WLR_EDGE_LEFT},
+        {"ended, then dropped",
+         [](ViewFloating& f) {
+             f.endResize();
+             f.dropSizeRequest();
+         },
+         0},
+        {"ended, then mapped anew",
+         [](ViewFloating& f) {
+             f.endResize();
+             f.forgetForNextMapping();
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFloating floating;
+        floating.beginResize(WLR_EDGE_LEFT, {10, 20, 300, 200});
+        floating.beginSizeRequest(5, 350, 200);
+        c.steps(floating);
+        EXPECT_EQ(floating.resizeEdges(), c.edges);
+    }
+    // Ended with nothing asked, it ends at once.
+    ViewFloating floating;
+    floating.beginResize(WLR_EDGE_TOP, {10, 20, 300, 200});
+    floating.endResize();
+    EXPECT_EQ(floating.resizeEdges(), 0u);
+}
+
 // A pin fullscreen set aside and the tiling to go back to are forgotten
 // for the next mapping; the pin itself the unmapping ends.
 TEST(ViewPinning, ANewMappingForgetsThePinFullscreenSetAside) {

@@ -1,5 +1,7 @@
 /* A layer-shell surface for the tests: a plain coloured panel on a given
- * layer with given anchors, exclusive zone, size and keyboard interactivity.
+ * layer with given anchors, exclusive zone, size and keyboard interactivity;
+ * a colour "RRGGBB/N" paints it inside a fully transparent margin of N
+ * pixels, as a panel with rounded or floating shapes leaves one.
  * It reports on standard output each size it is configured to ("configured
  * W H"), keyboard focus ("enter", "leave"), keys ("key NAME", by keysym name), the
  * pointer ("pointer enter", "pointer motion X Y" in whole surface pixels,
@@ -8,7 +10,7 @@
  * where its popup was placed ("popup X Y W H", relative to the surface).
  * Escape ends it; so does the compositor closing the surface.
  *
- * layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE WIDTH HEIGHT RRGGBB KEYBOARD [POPUP_W POPUP_H]
+ * layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE WIDTH HEIGHT RRGGBB[/N] KEYBOARD [POPUP_W POPUP_H]
  */
 
 #include <stdio.h>
@@ -31,6 +33,7 @@ static struct zwlr_layer_shell_v1 *layer_shell;
 static struct wl_surface *surface;
 static struct zwlr_layer_surface_v1 *layer_surface;
 static uint32_t color;
+static int clear_margin;
 static int popup_width, popup_height;
 static int popup_made;
 static int running = 1;
@@ -119,7 +122,9 @@ static void layer_configure(void *data, struct zwlr_layer_surface_v1 *layer, uin
 	zwlr_layer_surface_v1_ack_configure(layer, serial);
 	printf("configured %u %u\n", width, height);
 	fflush(stdout);
-	struct wl_buffer *buffer = shm_fill_buffer(shm, (int)width, (int)height, color);
+	struct wl_buffer *buffer = clear_margin > 0
+	                                   ? shm_fill_framed_buffer(shm, (int)width, (int)height, color, clear_margin)
+	                                   : shm_fill_buffer(shm, (int)width, (int)height, color);
 	if (!buffer) return;
 	wl_surface_attach(surface, buffer, 0, 0);
 	wl_surface_damage_buffer(surface, 0, 0, (int32_t)width, (int32_t)height);
@@ -200,7 +205,7 @@ static void key_pressed(const char *name) {
 
 int main(int argc, char **argv) {
 	if (argc < 9) {
-		fprintf(stderr, "usage: layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE W H RRGGBB KEYBOARD [PW PH]\n");
+		fprintf(stderr, "usage: layer_client NAMESPACE LAYER ANCHOR EXCLUSIVE W H RRGGBB[/N] KEYBOARD [PW PH]\n");
 		return 2;
 	}
 	const char *name_space = argv[1];
@@ -209,7 +214,9 @@ int main(int argc, char **argv) {
 	const int32_t exclusive = atoi(argv[4]);
 	const uint32_t width = (uint32_t)atoi(argv[5]);
 	const uint32_t height = (uint32_t)atoi(argv[6]);
-	color = (uint32_t)strtoul(argv[7], NULL, 16);
+	char *color_end = NULL;
+	color = (uint32_t)strtoul(argv[7], &color_end, 16);
+	if (color_end && *color_end == '/') clear_margin = atoi(color_end + 1);
 	const uint32_t keyboard = (uint32_t)atoi(argv[8]);
 	if (argc >= 11) {
 		popup_width = atoi(argv[9]);

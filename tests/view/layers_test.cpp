@@ -37,6 +37,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/layer_surface.hpp"
+#include "view/surface_effects.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -314,7 +315,9 @@ TEST_F(Layers, TheLayersEventFollowsSurfacesComingAndGoing) {
     const pid_t subscriber =
         compositor->spawn({"sh", "-c", std::string(BRIVELWC_BIN) + " subscribe layers > " + events});
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !test::readFile(events).empty(); }));
-    const LayerClient panel{.nameSpace = "panel", .anchor = kAnchorTop, .exclusive = 10, .width = 100, .height = 10};
+    // The panel leaves a transparent margin, through which what is behind it shows.
+    const LayerClient panel{
+        .nameSpace = "panel", .anchor = kAnchorTop, .exclusive = 10, .width = 100, .height = 10, .color = "0000ff/2"};
     const pid_t pid = compositor->spawn(panel.argv());
     ASSERT_TRUE(waitForLayer("panel"));
     auto lastEvent = [&] {
@@ -620,7 +623,9 @@ protected:
 };
 
 TEST_F(LayerRules, AReloadedRuleReachesAMappedSurface) {
-    const LayerClient panel{.nameSpace = "panel", .anchor = kAnchorTop, .exclusive = 10, .width = 100, .height = 10};
+    // The panel leaves a transparent margin, through which what is behind it shows.
+    const LayerClient panel{
+        .nameSpace = "panel", .anchor = kAnchorTop, .exclusive = 10, .width = 100, .height = 10, .color = "0000ff/2"};
     const LayerClient dock{.nameSpace = "dock", .layer = 1, .anchor = kAnchorBottom, .width = 100, .height = 10};
     compositor->spawn(panel.argv());
     compositor->spawn(dock.argv());
@@ -629,16 +634,16 @@ TEST_F(LayerRules, AReloadedRuleReachesAMappedSurface) {
     LayerSurface* top = mappedLayer("panel");
     LayerSurface* bottom = mappedLayer("dock");
     EXPECT_FALSE(top->layerRules.blur.has_value());
-    EXPECT_EQ(top->blurNode, nullptr);
+    EXPECT_EQ(top->blur->node(), nullptr);
 
     save("[layout]\nmode = \"scrolling\"\n"
          "[[layer_rule]]\nmatch.namespace = \"^pan\"\nmatch.layer = \"top\"\nblur = true\nblur_ignore_alpha = 0.5\n");
     ASSERT_TRUE(compositor->dispatchUntil([&] { return top->layerRules.blur == std::optional<bool>(true); }));
     EXPECT_EQ(top->layerRules.blurIgnoreAlpha, std::optional<double>(0.5));
-    ASSERT_NE(top->blurNode, nullptr);
-    EXPECT_TRUE(top->blurNode->node.enabled);
-    EXPECT_EQ(top->blurNode->width, 100);
-    EXPECT_EQ(top->blurNode->height, 10);
+    ASSERT_NE(top->blur->node(), nullptr);
+    EXPECT_TRUE(top->blur->node()->node.enabled);
+    EXPECT_EQ(top->blur->node()->width, 100);
+    EXPECT_EQ(top->blur->node()->height, 10);
     // The rule names the top layer only.
     EXPECT_FALSE(bottom->layerRules.blur.has_value());
 
@@ -647,7 +652,70 @@ TEST_F(LayerRules, AReloadedRuleReachesAMappedSurface) {
          "[[layer_rule]]\nmatch.namespace = \"^pan\"\nblur = true\n"
          "[[layer_rule]]\nmatch.namespace = \"panel\"\nblur = false\n");
     ASSERT_TRUE(compositor->dispatchUntil([&] { return top->layerRules.blur == std::optional<bool>(false); }));
-    EXPECT_FALSE(top->blurNode->node.enabled);
+    EXPECT_EQ(top->blur->node(), nullptr);
+}
+
+// A panel blurred by its layer rule with "blur_ignore_alpha" blurs only
+// behind what it shows: its transparent margin shows what lies behind it
+// as it is, where without that key the margin is blurred too. Behind the
+// margin the edge of a black window meets the white backdrop.
+class LayerBlur : public Layers {
+protected:
+    std::function<void()> prepare() override {
+        return [rule = rule] {
+            const fs::path dir = fs::path(getenv("HOME")) / ".config" / "brivelwc";
+            fs::create_directories(dir);
+            std::ofstream(dir / "config.toml") << rule;
+            test::loadConfigWithoutAnimations((dir / "config.toml").string());
+            Config& c = configStore().config;
+            c.layout.mode = LayoutMode::Stacking;
+            c.colors.backdrop = rgba(0xffffffff);
+            c.appearance.border_width = 0;
+            c.appearance.outer_border_width = 0;
+            c.appearance.shadow.enabled = false;
+            c.appearance.blur.enabled = true;
+            c.appearance.blur.optimized = false;
+            c.appearance.blur.radius = 8;
+            c.appearance.blur.noise = 0;
+        };
+    }
+
+    std::string rule = "[[layer_rule]]\nmatch.namespace = \"^frosted$\"\nblur = true\n";
+};
+
+TEST_F(LayerBlur, ATransparentMarginOfABlurredPanelShowsWhatIsBehindUnblurred) {
+    struct Case {
+        const char* ignoreAlpha;
+        bool sharp;
+    };
+    for (const Case& c : {Case{"blur_ignore_alpha = 0.5\n", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.ignoreAlpha);
+        compositor.reset();
+        rule = std::string("[[layer_rule]]\nmatch.namespace = \"^frosted$\"\nblur = true\n") + c.ignoreAlpha;
+        compositor = std::make_unique<LiveCompositor>(prepare());
+        // A black window 560 wide, centred: its left edge at x 360.
+        compositor->spawn({SIZED_CLIENT, "edge", "560", "300", "560", "300"});
+        View* window = nullptr;
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return (window = compositor->mappedView("edge")) != nullptr; }));
+        ASSERT_TRUE(compositor->drawn(*window));
+        ASSERT_EQ(window->layoutX() + window->geometryBox().x, 360);
+        // A red panel 600 x 400 in the middle of the output, with a
+        // transparent margin of 40 pixels: x 340 to 380 on its left.
+        const LayerClient panel{.nameSpace = "frosted", .width = 600, .height = 400, .color = "ff0000/40"};
+        compositor->spawn(panel.argv());
+        ASSERT_TRUE(waitForLayer("frosted"));
+        ASSERT_TRUE(compositor->dispatchFrame());
+        const int y = 360;
+        Image image;
+        // In the margin, on both sides of the edge, and inside the panel.
+        EXPECT_TRUE(screenshotUntil(
+            [&](const Image& shot) {
+                const bool sharp = shot.at(354, y) == 0xffffff && shot.at(366, y) == 0x000000;
+                return sharp == c.sharp && shot.at(640, y) == 0xff0000;
+            },
+            image))
+            << std::hex << image.at(354, y) << " " << image.at(366, y) << " " << image.at(640, y);
+    }
 }
 
 } // namespace

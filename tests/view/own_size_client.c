@@ -2,6 +2,8 @@
  * is configured to ("configure W H") and every size it draws ("size W H").
  * Options, after the app_id, colour and size:
  *   follow       draw at the size a configure names, when it names one
+ *   cells=N      with follow, draw that size cut down to whole cells of
+ *                N x N pixels (the way a terminal keeps to its cells)
  *   then=WxH     on SIGUSR1, draw at this size instead (a resize of its own)
  *   async        ask for asynchronous (tearing) presentation
  *   fullscreen   ask to be fullscreen before the first commit
@@ -39,6 +41,7 @@ static uint32_t color;
 static int width, height;
 static int drawn_width, drawn_height;
 static int follow;
+static int cell;
 static int then_width, then_height;
 static int inset;
 static int translucent;
@@ -157,8 +160,8 @@ static void toplevel_configure(void *data, struct xdg_toplevel *toplevel, int32_
 	printf("configure %d %d\n", w, h);
 	fflush(stdout);
 	if (follow && w > 0 && h > 0) {
-		width = w;
-		height = h;
+		width = cell > 0 && w > cell ? w - w % cell : w;
+		height = cell > 0 && h > cell ? h - h % cell : h;
 	}
 }
 
@@ -203,6 +206,8 @@ int main(int argc, char **argv) {
 		else if (strcmp(argv[i], "fullscreen") == 0)
 			fullscreen = 1;
 		else if (sscanf(argv[i], "inset=%d", &inset) == 1)
+			continue;
+		else if (sscanf(argv[i], "cells=%d", &cell) == 1)
 			continue;
 		else if (sscanf(argv[i], "translucent=%d", &translucent) == 1)
 			continue;

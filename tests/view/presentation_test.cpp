@@ -692,7 +692,8 @@ TEST_F(Presentation, AFloatingWindowResizesOverTheConfiguredTime) {
         ASSERT_TRUE(view);
         ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width == 600; }));
         ASSERT_FALSE(view->tiled);
-        view->requestFloatingSize(900, 600);
+        const wlr_box area = view->floatingUsableArea();
+        ASSERT_TRUE(view->resizeFloatingFractions(900.0 / area.width, 600.0 / area.height));
         EXPECT_EQ(view->sizeAnimating(), animated);
         std::set<int> seen;
         ASSERT_TRUE(compositor->dispatchUntil([&] {

@@ -1,5 +1,6 @@
 /* A window that leaves the screen and comes back: SIGUSR1 unmaps it (a null
- * buffer) and, on the next SIGUSR1, maps it again (a fresh initial commit).
+ * buffer) and, on the next SIGUSR1, maps it again (a fresh initial commit,
+ * with its app id set again: the unmapping discarded it).
  * It binds xdg-shell at up to version 6 and prints each set of
  * window-manager capabilities it is told as "capabilities" followed by the
  * values, each configure as "configure W H" followed by "maximized" and
@@ -201,6 +202,7 @@ int main(int argc, char **argv) {
 		} else {
 			unmapped_waiting = 0;
 			pending_w = pending_h = 0;
+			xdg_toplevel_set_app_id(toplevel, app_id);
 			wl_surface_commit(surface);
 		}
 	}

@@ -3,7 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-struct wl_buffer *shm_fill_buffer(struct wl_shm *shm, int width, int height, uint32_t rgb) {
+static struct wl_buffer *fill(struct wl_shm *shm, int width, int height, uint32_t rgb, int margin, uint32_t format) {
 	if (width <= 0 || height <= 0) return NULL;
 	const int stride = width * 4;
 	const size_t size = (size_t)stride * (size_t)height;
@@ -18,11 +18,23 @@ struct wl_buffer *shm_fill_buffer(struct wl_shm *shm, int width, int height, uin
 		close(fd);
 		return NULL;
 	}
-	for (size_t i = 0; i < size / 4; ++i) pixels[i] = 0xff000000u | rgb;
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x) {
+			const int inside = x >= margin && y >= margin && x < width - margin && y < height - margin;
+			pixels[(size_t)y * (size_t)width + (size_t)x] = inside ? 0xff000000u | rgb : 0;
+		}
 	munmap(pixels, size);
 	struct wl_shm_pool *pool = wl_shm_create_pool(shm, fd, (int32_t)size);
-	struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
+	struct wl_buffer *buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
 	wl_shm_pool_destroy(pool);
 	close(fd);
 	return buffer;
+}
+
+struct wl_buffer *shm_fill_buffer(struct wl_shm *shm, int width, int height, uint32_t rgb) {
+	return fill(shm, width, height, rgb, 0, WL_SHM_FORMAT_XRGB8888);
+}
+
+struct wl_buffer *shm_fill_framed_buffer(struct wl_shm *shm, int width, int height, uint32_t rgb, int margin) {
+	return fill(shm, width, height, rgb, margin, WL_SHM_FORMAT_ARGB8888);
 }

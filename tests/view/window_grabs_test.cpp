@@ -8,6 +8,7 @@
 #include <linux/input-event-codes.h>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -49,6 +50,21 @@ namespace {
 
 class WindowGrabs : public test::GrabLive {
 protected:
+    // The window's client stopped, then its left edge dragged 100 pixels
+    // out with the modifier and the right button, which are let go: the
+    // client has not answered the sizes asked (SIGCONT lets it).
+    void resizeLeftEdgeUnanswered(const View* view, const std::string& appId) {
+        ASSERT_EQ(::kill(pids[appId], SIGSTOP), 0);
+        pointInto(view, 0.1, 0.5);
+        holdModifier(true);
+        mouse->button(BTN_RIGHT, true);
+        ASSERT_TRUE(cursor().isResizingView(view));
+        drag(-100, 0);
+        mouse->button(BTN_RIGHT, false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+    }
+
     // A grab client's window at (600, 300) on a stacking workspace and, at
     // the top left, the in-tree menu client, whose menus grab, focused; what
     // the menu client says goes to `report`.
@@ -456,6 +472,41 @@ TEST_F(WindowGrabs, ModifierRightDragResizesAFloatingWindowWithinItsSizeHints) {
     (void)x0, (void)y0;
 }
 
+// A resize of the left edge let go before the client has drawn the last
+// size keeps the right edge when that size comes.
+TEST_F(WindowGrabs, AResizeLetGoBeforeTheClientAnswersKeepsTheEdgeItHeld) {
+    startWith("stacking");
+    View* view = open("slow", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const int right = view->layoutTargetX() + view->geometryBox().width;
+    ASSERT_NO_FATAL_FAILURE(resizeLeftEdgeUnanswered(view, "slow"));
+    ASSERT_EQ(::kill(pids["slow"], SIGCONT), 0);
+    EXPECT_TRUE(settled(view, 500, 300)) << view->geometryBox().width;
+    ASSERT_TRUE(compositor->settle(*view));
+    EXPECT_EQ(view->layoutTargetX() + view->geometryBox().width, right);
+    EXPECT_EQ(view->layoutX() + view->geometryBox().width, right);
+}
+
+// A resize let go before the client answers, of a window that is then
+// maximized (which drops the size asked): nothing holds the window's edge
+// any more, so its answers leave it on its maximized box.
+TEST_F(WindowGrabs, AResizeWhoseSizeAMaximizeDroppedHoldsNoEdgeAfterwards) {
+    startWith("stacking");
+    View* view = open("dropped", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_NO_FATAL_FAILURE(resizeLeftEdgeUnanswered(view, "dropped"));
+    ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+    ASSERT_TRUE(view->floatingMaximized());
+    const wlr_box box = view->floatingMaximizedBox(view->floatingUsableArea());
+    ASSERT_EQ(::kill(pids["dropped"], SIGCONT), 0);
+    ASSERT_TRUE(settled(view, box.width, box.height));
+    ASSERT_TRUE(compositor->roundTrip(*view) && compositor->settle(*view));
+    EXPECT_EQ(view->layoutTargetX(), box.x);
+    EXPECT_EQ(view->layoutX(), box.x);
+}
+
 TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {
     const auto [first, second] = openStrip();
     ASSERT_TRUE(first && second);
@@ -488,7 +539,8 @@ TEST_F(WindowGrabs, APointerResizeOfAFloatingWindowIsNotAnimated) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(settled(view, 400, 300));
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating() && !view->positionAnimating(); }));
-    view->requestFloatingSize(460, 330);
+    const wlr_box area = view->floatingUsableArea();
+    ASSERT_TRUE(view->resizeFloatingFractions(460.0 / area.width, 330.0 / area.height));
     EXPECT_TRUE(view->sizeAnimating()) << "a size asked without the pointer animates";
     ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating(); }, 10000));
     ASSERT_TRUE(settled(view, 460, 330));
@@ -511,6 +563,44 @@ TEST_F(WindowGrabs, APointerResizeOfAFloatingWindowIsNotAnimated) {
     mouse->button(BTN_RIGHT, false);
     holdModifier(false);
     EXPECT_FALSE(view->sizeAnimating());
+}
+
+// A maximized floating window the pointer takes is shown at once at the
+// size it is restored to, and follows the pointer at that size; the
+// maximize action ending it shrinks it over the resize timeline.
+TEST_F(WindowGrabs, AMaximizedWindowThePointerTakesIsRestoredAtOnce) {
+    startWith("stacking", kSlowTimelines);
+    configStore().config.animation.enabled = true;
+    View* view = open("restored", "move", 0, "100 100 0 0");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(settled(view, 400, 300));
+    const wlr_box area = view->floatingUsableArea();
+    auto maximize = [&] {
+        ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchUntil(
+            [&] {
+                return view->geometryBox().width > area.width / 2 && !view->sizeAnimating() &&
+                       !view->positionAnimating();
+            },
+            20000));
+    };
+    maximize();
+    ASSERT_EQ(compositor->msg({"window-toggle-maximize"}).status, 0);
+    EXPECT_TRUE(view->sizeAnimating()) << "the action's restored size is not animated";
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return !view->sizeAnimating() && !view->positionAnimating(); }, 20000));
+    maximize();
+
+    pickUp(view);
+    drag(60, 40);
+    ASSERT_TRUE(cursor().isDraggingView(view));
+    EXPECT_FALSE(view->floatingMaximized());
+    EXPECT_FALSE(view->sizeAnimating()) << "the restored size is animated";
+    ASSERT_TRUE(settled(view, 400, 300));
+    ASSERT_TRUE(compositor->dispatchFrame());
+    EXPECT_EQ(view->presentedBox.width, 400);
+    EXPECT_EQ(view->presentedBox.height, 300);
+    drop();
 }
 
 // A column width change carries the windows' sizes over the resize

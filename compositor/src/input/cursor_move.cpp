@@ -306,6 +306,7 @@ void Cursor::retargetDragSize(MoveGrab& move) {
             move.grabOffset[1] *= double(height) / shown.height;
         }
         view->requestFloatingSize(width, height);
+        view->beginResizeAnimation(width, height, false);
     }
     processMove();
 }

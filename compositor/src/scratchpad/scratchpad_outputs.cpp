@@ -79,7 +79,10 @@ void ScratchpadManager::remapViewGeometry(View* view, const wlr_box& from, const
     const auto floatingSize = view->floatingSize();
     const auto scaled = scaledSize(floatingSize.first, floatingSize.second, from, to, hints);
     if (move) placeAt(view, remapOrigin(view->layoutX(), view->layoutY(), scaled.first, scaled.second, from, to));
-    if (scaled != floatingSize) view->requestFloatingSize(scaled.first, scaled.second);
+    if (scaled != floatingSize) {
+        view->requestFloatingSize(scaled.first, scaled.second);
+        view->beginResizeAnimation(scaled.first, scaled.second, false);
+    }
 }
 
 void ScratchpadManager::refreshOutputGeometry(Output* output) {

@@ -25,6 +25,7 @@ extern "C" {
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/popup.hpp"
+#include "view/surface_effects.hpp"
 
 namespace halvoren {
 namespace {
@@ -34,7 +35,8 @@ constexpr Logger kLog{"layer"};
 } // namespace
 
 LayerSurface::LayerSurface(Server& server, wlr_layer_surface_v1* surface)
-    : SceneNode(SceneNodeKind::LayerSurface), server(server), layerSurface(surface) {
+    : SceneNode(SceneNodeKind::LayerSurface), server(server), layerSurface(surface),
+      blur(std::make_unique<SurfaceBlur>()) {
     if (!surface->output) {
         if (wlr_output* preferred = server.preferredOutput()) surface->output = preferred;
     }
@@ -200,21 +202,16 @@ void LayerSurface::syncPopupTree() {
 
 void LayerSurface::updateBlur() {
     if (!sceneLayer || !layerSurface) return;
-    const bool wanted = layerRules.blur.value_or(false) && config().appearance.blur.enabled;
-    if (!wanted) {
-        if (blurNode) wlr_scene_node_set_enabled(&blurNode->node, false);
-        return;
-    }
-    if (!blurNode) {
-        blurNode = wlr_scene_blur_create(sceneLayer->tree, 0, 0);
-        if (!blurNode) return;
-        wlr_scene_node_lower_to_bottom(&blurNode->node);
-    }
-    wlr_scene_blur_set_size(blurNode, layerSurface->surface->current.width, layerSurface->surface->current.height);
-    wlr_scene_blur_set_ignore_alpha(blurNode, static_cast<float>(layerRules.blurIgnoreAlpha.value_or(0.0)));
-    wlr_scene_blur_set_should_only_blur_bottom_layer(
-        blurNode, layerRules.blurOptimized.value_or(config().appearance.blur.optimized));
-    wlr_scene_node_set_enabled(&blurNode->node, mapped);
+    wlr_surface* surface = layerSurface->surface;
+    const wlr_box box{0, 0, surface->current.width, surface->current.height};
+    blur->update(sceneLayer->tree, sceneLayer->tree, surface, box, box, {}, blurOptions(), 1.0f);
+}
+
+SurfaceBlurOptions LayerSurface::blurOptions() const {
+    return {.ignoreAlpha = static_cast<float>(layerRules.blurIgnoreAlpha.value_or(0.0)),
+            .enabled = layerRules.blur.value_or(false),
+            .allowed = true,
+            .optimized = layerRules.blurOptimized};
 }
 
 // The open overview copies wallpapers and panels into its previews.
@@ -302,7 +299,7 @@ void LayerSurface::onSceneDestroy(wl_listener* listener, void*) {
     if (self->popupTree) wlr_scene_node_destroy(&self->popupTree->node);
     self->popupTree = nullptr;
     self->sceneLayer = nullptr;
-    self->blurNode = nullptr;
+    self->blur->reset();
 }
 
 void LayerSurface::handleMap() {
@@ -337,7 +334,7 @@ void LayerSurface::handleUnmap() {
     syncPopupTree();
     server.scheduleIpcLayersEvent();
     server.updateIdleInhibit();
-    if (blurNode) wlr_scene_node_set_enabled(&blurNode->node, false);
+    blur->hide();
     fade.snap(1.0);
     if (Output* out = output()) {
         out->markDirty(ArrangeLayers);

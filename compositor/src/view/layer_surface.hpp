@@ -3,6 +3,8 @@
 // its place in its output's layer tree, its keyboard focus by its keyboard
 // interactivity, the blur its layer rules ask for, and its popups.
 
+#include <memory>
+
 #include <wayland-server-core.h>
 
 #include "animation/animated_value.hpp"
@@ -12,7 +14,6 @@
 #include "view/scene_node.hpp"
 
 struct wlr_layer_surface_v1;
-struct wlr_scene_blur;
 struct wlr_scene_layer_surface_v1;
 struct wlr_scene_tree;
 struct wlr_surface;
@@ -22,6 +23,7 @@ namespace halvoren {
 
 class Output;
 class Server;
+class SurfaceBlur;
 
 class LayerSurface final : public SceneNode, public Animatable {
 public:
@@ -43,7 +45,11 @@ public:
     void focusForPopupGrab();
     void reparentToLayer(unsigned layer);
     void syncPopupTree();
+    // The blur behind what the surface shows, by its rules' "blur" (and
+    // "blur_ignore_alpha": pixels below that alpha let what is behind
+    // them show unblurred).
     void updateBlur();
+    SurfaceBlurOptions blurOptions() const;
     void notifyDesktopStack();
     // The blur of the surface's popups, by the "blur_popups" of its rules.
     SurfaceBlurOptions popupBlurOptions() const;
@@ -64,7 +70,7 @@ public:
     wlr_scene_layer_surface_v1* sceneLayer = nullptr;
     wlr_scene_tree* popupTree = nullptr;
     // The blur behind the surface while its rules ask for it.
-    wlr_scene_blur* blurNode = nullptr;
+    std::unique_ptr<SurfaceBlur> blur;
     ResolvedLayerRule layerRules;
     // The opacity the surface fades in with; at rest at 1 otherwise.
     AnimatedValue fade;

@@ -580,8 +580,9 @@ public:
     // it goes back to when a maximize, fullscreen or a region ends go with
     // it, as its place does (carriedRestoreBox).
     void carrySavedBoxes(const wlr_box& from, const wlr_box& to);
-    // Back to the remembered fractions of the (new) usable area, clamped;
-    // with `reRemember` the fractions are taken again afterwards.
+    // Back to the remembered fractions of the (new) usable area, gliding
+    // there and kept grabbable (without them only kept on the area); with
+    // `reRemember` the fractions are taken again afterwards.
     void restoreFloatingPosition(bool reRemember);
     bool centerFloating();
     bool moveFloatingBy(int dx, int dy);
@@ -590,6 +591,10 @@ public:
     std::optional<FloatingPoint> getFloatingPosition(const wlr_box& area, const std::optional<FloatingAnchor>& position,
                                                      std::optional<std::array<int, 2>> size) const;
     void placeInUsableArea(const std::optional<FloatingAnchor>& position, std::optional<std::array<int, 2>> size);
+    // Whether the opening rules give the window a floating size.
+    bool openingRulesSizeFloating() const;
+    // Asks the client for a floating size and remembers it; the serial of
+    // the configure. A caller that shows the change over time animates it.
     uint32_t requestFloatingSize(int width, int height);
     std::pair<int32_t, int32_t> floatingSize() const;
     std::pair<int32_t, int32_t> floatingRestoreSize() const;
@@ -1039,6 +1044,7 @@ private:
     enum class MapPlacement { WithParent, Workspace, Scratchpad, LaunchScratchpad };
     static bool intoScratchpad(MapPlacement placed);
     ResolvedWindowRule resolveOpeningOnMap();
+    void snapRuleOpacityOnMap(const ResolvedWindowRule& opening);
     OpeningFacts openingFacts() const;
     MapPlacement placeOnMap(const ResolvedWindowRule& rule, const OpeningPlan& plan,
                             std::pair<int32_t, int32_t> initialSize);

@@ -131,7 +131,15 @@ void View::anchorFloatingResize() {
     const int32_t height = geometry.height > 0 ? geometry.height : start.height;
     const int x = (edges & WLR_EDGE_LEFT) ? start.x + start.width - width : start.x;
     const int y = (edges & WLR_EDGE_TOP) ? start.y + start.height - height : start.y;
-    if (x != layoutTargetX() || y != layoutTargetY()) setPosition(x, y);
+    if (x == layoutTargetX() && y == layoutTargetY()) return;
+    // A window gliding to its place (a keyboard resize) glides on to the
+    // corrected one.
+    if (positionAnimating() && !sizeGrabActive())
+        animateTo(x, y);
+    else
+        setPosition(x, y);
+    // Let go before the client answered: the place it keeps is this one.
+    if (!floating_.resizing()) rememberFloatingPosition();
 }
 
 void View::finishFloatingResize() {

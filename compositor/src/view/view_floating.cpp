@@ -21,6 +21,7 @@ extern "C" {
 #include "scratchpad/scratchpad_manager.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
+#include "view/view_rules.hpp"
 #include "workspace/workspace.hpp"
 #include "xwayland/wlr_xwayland.hpp"
 
@@ -162,8 +163,14 @@ void View::rememberFloatingPosition() {
 
 void View::restoreFloatingPosition(bool reRemember) {
     if (tiled) return;
-    if (auto origin = floating_.geometry().restoredOrigin(floatingUsableArea())) {
-        setPosition(origin->x, origin->y);
+    const wlr_box area = floatingUsableArea();
+    if (auto origin = floating_.geometry().restoredOrigin(area)) {
+        // The window travels to the same place in the new area, kept where
+        // it can be grabbed.
+        const wlr_box geometry = geometryBox();
+        const FloatingPoint p = grabbableOrigin(*origin, geometry.width, geometry.height, area, titleBarHeight());
+        animateTo(p.x, p.y);
+    } else {
         clampFloatingPosition();
     }
     if (reRemember) rememberFloatingPosition();
@@ -246,6 +253,12 @@ bool View::moveFloatingTo(const FloatingAnchor& position) {
 
 // Placement ------------------------------------------------------------------
 
+bool View::openingRulesSizeFloating() const {
+    const ResolvedWindowRule& opening = rules->openingRules;
+    return opening.defaultFloatingWidthPx || opening.defaultFloatingWidth || opening.defaultFloatingHeightPx ||
+           opening.defaultFloatingHeight;
+}
+
 std::optional<FloatingPoint> View::getFloatingPosition(const wlr_box& area,
                                                        const std::optional<FloatingAnchor>& position,
                                                        std::optional<std::array<int, 2>> size) const {
@@ -260,11 +273,12 @@ void View::placeInUsableArea(const std::optional<FloatingAnchor>& position, std:
     const bool stacking = workspace && workspace->mode == LayoutMode::Stacking;
     View* parent = transientParent();
     if (!size && !position && !parent && stacking && !scheduledFullscreen() && !scheduledMaximized()) {
-        // A window larger than the margin area is shrunk to fit it.
+        // A window larger than the margin area is shrunk to fit it, unless
+        // its size is the one its opening rules give.
         const auto [w, h] = floatingSize();
         const wlr_box margin = floatingMarginArea(area);
         const int32_t available = std::max(1, margin.height - titleBarHeight());
-        if (w > 0 && h > 0 && (w > margin.width || h > available)) {
+        if (!openingRulesSizeFloating() && w > 0 && h > 0 && (w > margin.width || h > available)) {
             const double scale = std::min(static_cast<double>(available) / h, static_cast<double>(margin.width) / w);
             const SizeHints hints = sizeHints();
             const int32_t fitW = clampToHints(static_cast<int32_t>(w * scale), hints.minWidth, hints.maxWidth);
@@ -336,7 +350,6 @@ uint32_t View::requestFloatingSize(int width, int height) {
     if (xwaylandSurface) x11SizeAtRequest = {geometryBox().width, geometryBox().height};
     const uint32_t serial = configureSize(width, height);
     floating_.beginSizeRequest(serial, width, height);
-    beginResizeAnimation(width, height, false);
     return serial;
 }
 
@@ -407,6 +420,7 @@ bool View::resizeFloatingFractions(const std::optional<double>& width, const std
     clearRegionState();
     dropMaximizedForResize();
     requestFloatingSize(w, h);
+    beginResizeAnimation(w, h, false);
     clampFloatingPositionForSize(w, h);
     floating_.setRestoreSize({true, 0, 0, w, h});
     announce(StateChange::Listed);
@@ -423,6 +437,10 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     const double next = std::clamp(*fraction + delta, kMinFloatingFraction, 1.0);
     auto [w, h] = floatingSize();
     int32_t x = layoutTargetX(), y = layoutTargetY();
+    // The edge that stays is held by a resize anchor until the client has
+    // drawn its answer, whatever size it draws.
+    floating_.beginResize(edges & (horizontal ? WLR_EDGE_LEFT | WLR_EDGE_RIGHT : WLR_EDGE_TOP | WLR_EDGE_BOTTOM),
+                          {x, y, w, h});
     if (horizontal) {
         const int32_t width = clampToHints(fractionOf(area.width, next), hints.minWidth, hints.maxWidth);
         if (edges & WLR_EDGE_LEFT) x += w - width;
@@ -435,8 +453,10 @@ bool View::resizeFloatingEdge(uint32_t edges, double delta) {
     clearRegionState();
     dropMaximizedForResize();
     requestFloatingSize(w, h);
+    beginResizeAnimation(w, h, false);
     const auto clamped = floatingClampTarget({x, y}, w, h, true);
     animateTo(clamped ? clamped->x : x, clamped ? clamped->y : y);
+    floating_.endResize();
     rememberFloatingPosition();
     floating_.setRestoreSize({true, 0, 0, w, h});
     announce(StateChange::Listed);

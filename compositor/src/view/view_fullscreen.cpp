@@ -211,6 +211,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         cancelSizeAnimation();
         sendFullscreenState(true);
         if (workspace) workspace->syncFloatingStack(this);
+        // Drawn at the opacity of a fullscreen window (opaque, as configured).
+        setFadeAlpha(fadeAlpha);
         setSceneParent(homeTree());
         raiseToTop();
         // A tile is laid out by its workspace's arrangement, which lets it
@@ -231,6 +233,8 @@ void View::setFullscreen(bool fullscreen, FullscreenExitLayout layout) {
         sendFullscreenState(false);
         syncFullscreenBackdrop({}, 0, 0);
         if (workspace) workspace->syncFloatingStack(this);
+        // Drawn at the opacity of its rules again.
+        setFadeAlpha(fadeAlpha);
         setSceneParent(homeTree());
         if (!tiled && workspace)
             workspace->restackFloatingViews();
@@ -385,10 +389,12 @@ void View::setMaximized(bool maximized, Transition transition) {
         placeFloatingMaximized(floatingMaximizedBox(floatingUsableArea()), false);
     } else if (const RestoreBox& back = floating_.maximizeRestore(); back.valid) {
         requestFloatingSize(back.width, back.height);
-        if (animated)
+        if (animated) {
+            beginResizeAnimation(back.width, back.height, false);
             animateTo(back.x, back.y);
-        else
+        } else {
             setPosition(back.x, back.y);
+        }
         floating_.forgetMaximizeRestore();
     }
     setMaximizedState(maximized);

@@ -74,12 +74,14 @@ void View::handleCommit(bool initial) {
 }
 
 void View::perCommitRefresh() {
+    // The size committed is placed against the edges a resize keeps, before
+    // the answer to the last size asked ends the resize's anchor.
+    if (floating_.resizeEdges()) anchorFloatingResize();
     if (toplevel && toplevel->base->initialized)
         floating_.retireSizeRequestIfSettled(toplevel->base->current.configure_serial);
     else if (xwaylandSurface)
         retireFloatingSizeRequest();
     settleTiledSizeRequest();
-    if (floating_.resizeEdges()) anchorFloatingResize();
     if (mapped && !tiled && !scheduledFullscreen()) {
         adoptFloatingClientSize();
         if (!sizePresentationActive()) syncFloatingSurfaceClip();

@@ -3,6 +3,7 @@
 // scratchpad), its opening states applied, its launch settled, whether it
 // takes the keyboard, and its opening begun.
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -56,6 +57,7 @@ void View::handleMap() {
     // A modal dialog attaches to its parent before it is placed anywhere.
     reconcileAttachment();
     const MapPlacement placed = placeOnMap(opening, plan, initialSize);
+    snapRuleOpacityOnMap(opening);
     applyStatesOnMap(opening, placed);
     const bool outOfSight = settleLaunchOnMap(plan, placed);
     updateForeignIdentity();
@@ -84,6 +86,16 @@ ResolvedWindowRule View::resolveOpeningOnMap() {
     presentedBox.width = geometryBox().width;
     presentedBox.height = geometryBox().height;
     return opening;
+}
+
+// A window comes on screen at the opacity its opening rules give it,
+// whatever it had when it last unmapped; the dynamic rules go on from there.
+void View::snapRuleOpacityOnMap(const ResolvedWindowRule& opening) {
+    if (!opening.opacity) return;
+    const double value = std::clamp(*opening.opacity, 0.0, 1.0);
+    opacity.snap(value);
+    rules->appliedOpacity = value;
+    setFadeAlpha(fadeAlpha);
 }
 
 // What the opening plan reads of the window.

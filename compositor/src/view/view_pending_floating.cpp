@@ -45,7 +45,10 @@ void View::applyPendingFloatingPlacement() {
     if (!mapped || tiled || !workspace || !pendingFloatingPlacement()) return;
     const wlr_box area = floatingUsableArea();
     const auto [width, height] = takePendingFloatingSize(area, floatingSize());
-    if (width > 0 && std::pair{width, height} != scheduledSize()) requestFloatingSize(width, height);
+    if (width > 0 && std::pair{width, height} != scheduledSize()) {
+        requestFloatingSize(width, height);
+        beginResizeAnimation(width, height, false);
+    }
     if (const std::optional<FloatingPoint> p = takePendingFloatingPosition(area, width, height)) {
         animateTo(p->x, p->y);
         floating_.rememberPositionFraction(*p, area);

@@ -190,7 +190,6 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         // An open overview lays the card out again with the new padding.
         if (paddingChanged) announce(StateChange::Presented);
     }
-    if (bordersTree) updateBorderColor(focusChange);
     const double opacity = std::clamp(rule.opacity.value_or(1.0), 0.0, 1.0);
     const double blur = rule.blur.value_or(false) ? 1.0 : 0.0;
     if (opacity != memory.appliedOpacity || blur != blurAmount.to) {
@@ -199,6 +198,10 @@ void View::applyDynamicRules(const ResolvedWindowRule* given) {
         animateRuleOpacity(opacity, blur, focusChange);
         scheduleFrame();
     }
+    // The border colours, then the borders, shadow, blur and frame drawn at
+    // the opacity just set.
+    if (bordersTree) updateBorderColor(focusChange);
+    setFadeAlpha(fadeAlpha);
     ruleBlurPopups = rule.blurPopups;
     captureBlocked_ = rule.blockCapture.value_or(false);
     refreshCaptureProtection();

@@ -264,10 +264,17 @@ public:
         geometry_.sizeRequestPending = true;
         geometry_.requestedSize = {width > 0 && height > 0, 0, 0, width, height};
     }
+    // A request retired, or dropped, ends a resize anchor the resize no
+    // longer holds.
     std::pair<bool, bool> retireSizeRequestIfSettled(uint32_t ackedSerial) {
-        return geometry_.retireSizeRequestIfSettled(ackedSerial);
+        const std::pair<bool, bool> result = geometry_.retireSizeRequestIfSettled(ackedSerial);
+        if (result.first && result.second && !resizing_) resizeEdges_ = 0;
+        return result;
     }
-    void dropSizeRequest() { geometry_.dropSizeRequest(); }
+    void dropSizeRequest() {
+        geometry_.dropSizeRequest();
+        if (!resizing_) resizeEdges_ = 0;
+    }
 
     bool floatingMaximized() const { return floatingMaximized_; }
     void setFloatingMaximized(bool maximized) { floatingMaximized_ = maximized; }
@@ -287,13 +294,22 @@ public:
         remap(fullscreenRestore_);
     }
 
+    // The anchor of a resize: the edges that move and the box at its start.
+    // It lives until the resize has ended and the client has answered the
+    // last size asked of it, so that the size it commits last is still
+    // placed against the edges that stay.
     uint32_t resizeEdges() const { return resizeEdges_; }
     const wlr_box& resizeAnchor() const { return resizeAnchor_; }
+    bool resizing() const { return resizing_; }
     void beginResize(uint32_t edges, const wlr_box& start) {
         resizeEdges_ = edges;
         resizeAnchor_ = start;
+        resizing_ = true;
     }
-    void endResize() { resizeEdges_ = 0; }
+    void endResize() {
+        resizing_ = false;
+        if (!geometry_.sizeRequestPending) resizeEdges_ = 0;
+    }
 
     bool pendingPlacement() const {
         return pendingFloatingWidthPx_ || pendingFloatingHeightPx_ || pendingFloatingWidth_ || pendingFloatingHeight_ ||
@@ -341,12 +357,14 @@ public:
     }
 
     // The next mapping starts without restore boxes, remembered geometry,
-    // saved column width or pending placement. The unmapping ends the
+    // saved column width or pending placement, nor the anchor of a resize
+    // that waited only for the client's answer. The unmapping ends the
     // maximize itself, and the pointer the resize.
     void forgetForNextMapping() {
         maximizeRestore_ = fullscreenRestore_ = {};
         placedMaximizedBox_ = {};
         geometry_ = {};
+        if (!resizing_) resizeEdges_ = 0;
         forgetSavedColumnWidth();
         clearPendingPlacement();
     }
@@ -359,6 +377,7 @@ private:
     RestoreBox fullscreenRestore_;
     uint32_t resizeEdges_ = 0;
     wlr_box resizeAnchor_{};
+    bool resizing_ = false;
     std::optional<int32_t> pendingFloatingWidthPx_;
     std::optional<int32_t> pendingFloatingHeightPx_;
     std::optional<double> pendingFloatingWidth_;

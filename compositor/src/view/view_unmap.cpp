@@ -193,7 +193,10 @@ void View::settlePresentationForUnmap() {
     cancelOpening();
     positionX.snap(positionX.to);
     positionY.snap(positionY.to);
+    // The rules' opacity is applied afresh at the next mapping: the window
+    // is back at 1 and the rules' memory of it with it.
     opacity.snap(1.0);
+    rules->appliedOpacity = 1.0;
     blurAmount.snap(0.0);
     layoutMotionActive_ = layoutMotionHeld_ = false;
     resetPresentedScale();
