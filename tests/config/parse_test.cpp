@@ -196,14 +196,14 @@ TEST(EffectReferenceError, Messages) {
              {"", EffectKind::Window, false, C::Pool, std::nullopt},
              {"off", EffectKind::Window, true, C::Pool, std::nullopt},
              {"off", EffectKind::Window, false, C::Pool, "unknown effect 'off'"},
-             {"glow", EffectKind::Border, false, C::PresetOrPool, std::nullopt},
+             {"glow", EffectKind::Border, false, C::Either, std::nullopt},
              {"glow", EffectKind::Window, false, C::Preset, "effect 'glow' is a border preset, not a window preset"},
              {"ink", EffectKind::Window, false, C::Pool, "effect 'ink' is an animation preset, not a window preset"},
              {"glow", EffectKind::Border, false, C::Pool, "effect 'glow' is a preset; a pool is required"},
              {"many", EffectKind::Window, false, C::Pool, std::nullopt},
              {"many", EffectKind::Border, false, C::Pool, "effect 'many' is a window pool, not a border pool"},
              {"many", EffectKind::Border, false, C::Preset, "effect 'many' is a pool; a preset is required"},
-             {"Glow", EffectKind::Border, false, C::PresetOrPool, "unknown effect 'Glow'"},
+             {"Glow", EffectKind::Border, false, C::Either, "unknown effect 'Glow'"},
          })
         EXPECT_EQ(effectReferenceError(effects, c.name, c.kind, c.allowOff, c.constraint), c.error) << c.name;
     EXPECT_EQ(findEffectPreset(effects, "ink"), &effects.presets[1]);

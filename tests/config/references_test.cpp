@@ -54,7 +54,7 @@ TEST_F(RuleEffects, NamesAreRecordedWithOffAllowed) {
     EXPECT_EQ(references[0].path, "window_rule[0].window_effect");
     EXPECT_EQ(references[0].kind, EffectKind::Window);
     EXPECT_TRUE(references[0].allowOff);
-    EXPECT_EQ(references[0].constraint, EffectReferenceConstraint::PresetOrPool);
+    EXPECT_EQ(references[0].constraint, EffectReferenceConstraint::Either);
     EXPECT_EQ(references[1].region.begin.line, 2u);
 
     validateEffectReferences(config, references);

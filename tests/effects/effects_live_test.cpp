@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../app/log_capture.hpp"
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
 #include "server/scene.hpp"
@@ -34,12 +36,14 @@ extern "C" {
 
 #include "config/config_store.hpp"
 #include "effects/effect_registry.hpp"
+#include "effects/effect_selection.hpp"
 #include "effects/output_effects.hpp"
 #include "effects/view_effects.hpp"
 #include "input/cursor.hpp"
 #include "json_text.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "view/focus_manager.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
 
@@ -676,6 +680,90 @@ TEST_F(Effects, TheQueryListsPresetsPoolsAndOwners) {
     EXPECT_EQ(entry["window_effect"], windowSlot("window"));
     EXPECT_EQ(entry["window_effect"]["pool"], "tints");
     EXPECT_EQ(entry["border_effect"], windowSlot("border"));
+}
+
+// Applies `text` as a reload of the configuration file does.
+void reloadConfigWith(Server& server, const std::string& text) {
+    std::ofstream(configDir() / "config.toml") << text;
+    server.handleConfigReload(reloadConfig());
+}
+
+// The text of the presets with the tables of these presets taken out.
+std::string withoutPresets(std::string text, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const size_t at = text.find("[effects.preset." + name + "]");
+        text.erase(at, text.find("[effects.", at + 1) - at);
+    }
+    return text;
+}
+
+// After a reload the outputs take their pool members in the order of their
+// connector names, whatever order they came in.
+TEST_F(Effects, AReloadHandsPoolMembersToOutputsInConnectorOrder) {
+    std::string error;
+    ASSERT_EQ(server().createHeadlessOutput("A-1", std::nullopt, error), "A-1") << error;
+    ASSERT_EQ(server().outputs.size(), 2u);
+    Output& first = *server().outputs.front();
+    Output& added = *server().outputs.back();
+    reloadConfigWith(server(), withEffects("screen = \"screens\"\n", "[effects.pool.screens]\nkind = \"screen\"\n"
+                                                                      "choose = [\"invert\", \"audio\"]\n"));
+    EXPECT_EQ(added.effects->screenEffect.resolvedName, "invert");
+    EXPECT_EQ(first.effects->screenEffect.resolvedName, "audio");
+    EXPECT_EQ(screenSlot()["pool"], "screens");
+}
+
+// A reload that deletes presets chosen at run time drops those choices with
+// a warning each: the windows in the order of their identifiers, the
+// border slot before the window slot, then the outputs, then the cursor.
+TEST_F(Effects, AReloadDropsTheRuntimeChoicesItMakesInvalid) {
+    compositor->spawn({"foot"});
+    compositor->spawn({"foot"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedViews().size() == 2; }));
+    // The window with the larger identifier is focused last, so that the
+    // order of focus is not the order of identifiers.
+    std::vector<View*> views = compositor->mappedViews();
+    std::sort(views.begin(), views.end(), [](View* a, View* b) { return a->foreignId() < b->foreignId(); });
+    server().focusManager->focusView(views[1], FocusReason::Directional);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->focusedView() == views[1]; }));
+    std::vector<std::string> ids;
+    for (View* view : views) {
+        ASSERT_FALSE(view->foreignId().empty());
+        ids.push_back(view->foreignId());
+        ASSERT_FALSE(server().applyEffectAction(view->effects->borderEffect, EffectKind::Border, EffectSlotAction::Set,
+                                                "ring")
+                         .error);
+        ASSERT_FALSE(server().applyEffectAction(view->effects->windowEffect, EffectKind::Window, EffectSlotAction::Set,
+                                                "red")
+                         .error);
+    }
+    EffectSlot& screen = server().outputs.front()->effects->screenEffect;
+    ASSERT_FALSE(server().applyEffectAction(screen, EffectKind::Screen, EffectSlotAction::Set, "invert").error);
+    ASSERT_FALSE(
+        server().applyEffectAction(*server().cursorEffect, EffectKind::Cursor, EffectSlotAction::Set, "dot").error);
+
+    test::LogCapture log;
+    reloadConfigWith(server(), withoutPresets(withEffects(""), {"red", "ring", "invert", "dot"}));
+    const std::string text = log.text();
+    const std::string output = server().outputs.front()->wlrOutput->name;
+    std::vector<std::string> expected;
+    for (const std::string& id : ids) {
+        expected.push_back("window " + id + ": dropping invalid border effect override 'ring'");
+        expected.push_back("window " + id + ": dropping invalid window effect override 'red'");
+    }
+    expected.push_back("output " + output + ": dropping invalid screen effect override 'invert'");
+    expected.push_back("cursor: dropping invalid cursor effect override 'dot'");
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " after position " << at << " in\n" << text;
+        at = found + line.size();
+    }
+    for (View* view : compositor->mappedViews()) {
+        EXPECT_EQ(view->effects->borderEffect.source(), EffectSelectorSource::Default);
+        EXPECT_EQ(view->effects->windowEffect.source(), EffectSelectorSource::Default);
+    }
+    EXPECT_FALSE(screen.runtimeSelector);
+    EXPECT_FALSE(server().cursorEffect->runtimeSelector);
 }
 
 class WindowDefault : public Effects {

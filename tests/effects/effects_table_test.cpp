@@ -290,7 +290,7 @@ TEST(EffectNames, WordsAndLookups) {
     EXPECT_EQ(findEffectPool(effects, "q"), &effects.pools[1]);
     EXPECT_EQ(findEffectPool(effects, "Q"), nullptr);
     // A name that is both is judged as the preset.
-    EXPECT_EQ(effectReferenceError(effects, "p", EffectKind::Border, false, EffectReferenceConstraint::PresetOrPool),
+    EXPECT_EQ(effectReferenceError(effects, "p", EffectKind::Border, false, EffectReferenceConstraint::Either),
               "effect 'p' is a window preset, not a border preset");
 }
 

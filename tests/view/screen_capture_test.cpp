@@ -36,6 +36,8 @@ extern "C" {
 #include "scene/capture_exclusion.h"
 
 #include "config/config_store.hpp"
+#include "effects/effect_registry.hpp"
+#include "effects/effect_selection.hpp"
 #include "effects/output_effects.hpp"
 #include "json_text.hpp"
 #include "output/output.hpp"
@@ -539,6 +541,7 @@ shader = "invert.frag"
 )";
 
 class ScreenCastEffect : public ScreenCapture {
+protected:
     std::string configText() override {
         return std::string("[effects]\nin_capture = true\nscreen_cast = \"green\"\n") + kScreenPresets;
     }
@@ -552,6 +555,27 @@ TEST_F(ScreenCastEffect, ACapturedOutputShowsItsScreenCastEffect) {
         << std::hex << image.at(10, 10);
     // Without a capture the screen goes back to no effect.
     EXPECT_TRUE(compositor->dispatchUntil([&] { return output.effects->screenEffect.effectiveName().empty(); }));
+}
+
+// What wins over the screen-cast effect while an output is captured: a
+// screen effect set at run time, and an output rule that says "off".
+TEST_F(ScreenCastEffect, ARuntimeChoiceAndAnOffRuleKeepTheScreenEffectDuringCaptures) {
+    Output& output = *server().outputs.front();
+    const auto white = [](const Image& shot) { return shot.at(10, 10) == 0xffffff; };
+    EffectSlot& slot = output.effects->screenEffect;
+    ASSERT_FALSE(server().applyEffectAction(slot, EffectKind::Screen, EffectSlotAction::Set, "invert").error);
+    server().effectRegistry->prepare(server().renderer);
+    Image image;
+    EXPECT_TRUE(grim({}, image, white)) << std::hex << image.at(10, 10);
+    EXPECT_EQ(slot.effectiveName(), "invert");
+
+    ASSERT_FALSE(server().applyEffectAction(slot, EffectKind::Screen, EffectSlotAction::Reset, "").error);
+    std::ofstream(fs::path(getenv("HOME")) / ".config" / "brivelwc" / "config.toml")
+        << configText() << "[output." << output.wlrOutput->name
+        << "]\nscreen_effect = \"invert\"\nscreen_cast_effect = \"off\"\n";
+    server().handleConfigReload(reloadConfig());
+    EXPECT_TRUE(grim({}, image, white)) << std::hex << image.at(10, 10);
+    EXPECT_EQ(slot.effectiveName(), "invert");
 }
 
 class EffectsOutOfCaptures : public ScreenCapture {

@@ -44,7 +44,7 @@ void recordRuleEffect(registry::ReadContext& context, const Section& rule, std::
     const std::string* name = node ? stringValue(*node) : nullptr;
     if (!name) return;
     addEffectReference(*context.references, rule.qualified(key), {*name, node->source()}, kind, true, std::move(clear),
-                       EffectReferenceConstraint::PresetOrPool);
+                       EffectReferenceConstraint::Either);
 }
 
 std::optional<std::string> effectReferenceError(const Effects& effects, std::string_view name, EffectKind kind,
@@ -72,8 +72,7 @@ std::optional<std::string> effectActionError(const Config& config, const Keybind
     auto reference = effectActionReference(binding);
     if (!reference) return std::nullopt;
     return effectReferenceError(config.effects, reference->name, reference->kind, false,
-                                reference->pool ? EffectReferenceConstraint::Pool
-                                                : EffectReferenceConstraint::PresetOrPool);
+                                reference->pool ? EffectReferenceConstraint::Pool : EffectReferenceConstraint::Either);
 }
 
 std::optional<std::string> scratchpadTargetError(const Config& config, std::string_view name) {

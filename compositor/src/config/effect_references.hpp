@@ -24,14 +24,14 @@ namespace registry {
 struct ReadContext;
 }
 
-enum class EffectReferenceConstraint : uint8_t { Preset = 0, PresetOrPool = 1, Pool = 2 };
+enum class EffectReferenceConstraint : uint8_t { Preset = 0, Either = 1, Pool = 2 };
 
 struct EffectReference {
     std::string path; // the setting, as the reader words it
     std::string name;
     EffectKind kind = EffectKind::Animation;
     bool allowOff = false;
-    EffectReferenceConstraint constraint = EffectReferenceConstraint::PresetOrPool;
+    EffectReferenceConstraint constraint = EffectReferenceConstraint::Either;
     toml::source_region region;
     // Resets the setting; run when the name is rejected.
     std::function<void()> clear;

@@ -21,7 +21,7 @@ registry::KeyDescription effectDescription() {
 
 registry::ErasedField effectField(std::string_view key, std::ptrdiff_t offset, EffectKind kind) {
     auto constraint =
-        kind == EffectKind::Animation ? EffectReferenceConstraint::Preset : EffectReferenceConstraint::PresetOrPool;
+        kind == EffectKind::Animation ? EffectReferenceConstraint::Preset : EffectReferenceConstraint::Either;
     return registry::detail::checkedField(
         key, effectDescription(),
         [offset, kind, constraint](const toml::node& node, const std::string& path, void* record,

@@ -127,7 +127,7 @@ private:
     struct Entry {
         EffectKind kind = EffectKind::Animation;
         std::string source;    // the text last compiled
-        EffectProgram program; // what is drawn; may come from an earlier text
+        EffectProgram program; // empty when the text is empty or failed to compile
     };
 
     void bind(wlr_scene_node* node, AnimationEvent event, fx_animation_parameters& parameters, bool running);

@@ -142,7 +142,7 @@ EffectActionResult EffectSelection::apply(EffectSlot& slot, const Effects& effec
     switch (action) {
     case EffectSlotAction::Set:
         if (name.empty()) return {"effect name is required", false};
-        if (auto reason = effectReferenceError(effects, name, kind, true, EffectReferenceConstraint::PresetOrPool))
+        if (auto reason = effectReferenceError(effects, name, kind, true, EffectReferenceConstraint::Either))
             return {std::move(reason), false};
         pool = findEffectPool(effects, name);
         break;
@@ -211,7 +211,7 @@ std::optional<std::string> EffectSelection::prune(EffectSlot& slot, const Effect
         return !pool || pool->kind != kind || !isMember(*pool, entry.second);
     });
     if (!slot.runtimeSelector) return std::nullopt;
-    if (!effectReferenceError(effects, *slot.runtimeSelector, kind, false, EffectReferenceConstraint::PresetOrPool))
+    if (!effectReferenceError(effects, *slot.runtimeSelector, kind, false, EffectReferenceConstraint::Either))
         return std::nullopt;
     std::optional<std::string> dropped = std::move(slot.runtimeSelector);
     slot.runtimeSelector.reset();
