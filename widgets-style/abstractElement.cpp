@@ -338,13 +338,16 @@ QSizeF AbstractElement::sizeFromProperties(StylePropertyGroup *group, const QSiz
         minimumHeight = layout->height().value_or(0);
     }
     QSizeF size = contents;
-    if (hasFlag(PaddedContents)) {
-        const double shrink = (pad.left() + pad.right()) / 2;
-        size -= QSizeF(shrink, shrink);
-    }
+    if (hasFlag(PaddedContents))
+        size -= paddingInContents(pad);
     const double width = std::max(pad.left(), inset.left()) + size.width() + std::max(pad.right(), inset.right());
     const double height = std::max(pad.top(), inset.top()) + size.height() + std::max(pad.bottom(), inset.bottom());
     return QSizeF(roundToInt(std::max(minimumWidth, width)), roundToInt(std::max(minimumHeight, height)));
+}
+
+QSizeF AbstractElement::paddingInContents(const QMarginsF &padding) const
+{
+    return QSizeF((padding.left() + padding.right()) / 2, (padding.top() + padding.bottom()) / 2);
 }
 
 double AbstractElement::averageBorderSize()

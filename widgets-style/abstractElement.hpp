@@ -106,6 +106,10 @@ public:
     // The base size computation: contents plus padding (or inset), at least
     // the layout size; a null group means `properties`.
     QSizeF sizeFromProperties(StylePropertyGroup *group, const QSizeF &contents);
+    // What of the padding the widget's own contents size holds already, for
+    // an element with PaddedContents: half of each axis's, as a tab bar adds
+    // its tab spaces (the padding's means) to a tab's width and height.
+    virtual QSizeF paddingInContents(const QMarginsF &padding) const;
     // Mean of the four border sizes; 0 when they are all (nearly) zero.
     double averageBorderSize();
     // Mean of the four padding sides; 0 when they are all (nearly) zero.

@@ -419,6 +419,19 @@ void paintBorderCorner(QPainter *painter, const QRectF &o, int corner, BorderPro
     painter->restore();
 }
 
+QFont textFont(const QStyleOption *option, const QFont &base, StylePropertyGroup *group)
+{
+    // An item view measures (and elides) every item in the item's font, a
+    // model's font role resolved against the view's.
+    QFont measured = base;
+    if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
+        measured = item->font;
+    const TextPropertyGroup *textGroup = group ? group->text() : nullptr;
+    if (!textGroup || !textGroup->font())
+        return measured;
+    return textGroup->font()->resolve(measured);
+}
+
 void drawElementText(AbstractElement &element, QPainter *painter, const QString &text, const QRectF &rect,
                      StylePropertyGroup *group)
 {
@@ -427,7 +440,8 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
         return;
     const bool enabled = !element.drawnDisabled();
     const TextPropertyGroup *textGroup = group ? group->text() : nullptr;
-    const QFont font = textGroup && textGroup->font() ? *textGroup->font() : painter->font();
+    const QFont font = textFont(option, painter->font(), group);
+    const QFontMetrics metrics = painter->device() ? QFontMetrics(font, painter->device()) : QFontMetrics(font);
     // A disabled part takes the palette's disabled group even where the
     // option's palette is another one (the inactive palette of an MDI
     // window's title bar, an item view's palette for a disabled item).
@@ -459,10 +473,15 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
         default:
             break;
         }
-        // A mnemonic marker takes no room, so it must not count here.
-        if (mode != Qt::ElideNone)
-            shown = option->fontMetrics.elidedText(shown, mode, width,
-                                                   (flags & Qt::TextHideMnemonic) ? Qt::TextShowMnemonic : 0);
+        // A mnemonic marker takes no room, so it must not count here. A text
+        // that fits, measured as the layout measures it (the marker taken
+        // out), is drawn whole: the elision shapes a text with its marker in
+        // place, which parts a kerned pair ("T&able") and finds the text a
+        // pixel wider than the rectangle made for it.
+        // Measured and elided in the font it is drawn in.
+        const int measure = (flags & Qt::TextHideMnemonic) ? Qt::TextShowMnemonic : 0;
+        if (mode != Qt::ElideNone && metrics.size(measure, shown).width() > width)
+            shown = metrics.elidedText(shown, mode, width, measure);
     }
     element.style->drawItemText(painter, rect.toRect(), flags, option->palette, enabled, shown, QPalette::NoRole);
     painter->restore();

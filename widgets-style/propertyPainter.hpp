@@ -15,6 +15,7 @@
 #include <array>
 
 class AbstractElement;
+class QFont;
 class QIcon;
 class QPainter;
 class QStyleOption;
@@ -62,6 +63,11 @@ void drawElementText(AbstractElement &element, QPainter *painter, const QString 
 void drawElementIcon(AbstractElement &element, QPainter *painter, const QIcon &icon,
                      Ostra::Properties::StylePropertyGroup *group, const QRectF &rect);
 
+// The font a part's text is drawn and measured in: the rules' font, its
+// unset attributes those of the font the widget measured the text with
+// (an item's own font in an item view, else `base`, the widget's or the
+// painter's), or that font itself when the rules give none.
+QFont textFont(const QStyleOption *option, const QFont &base, Ostra::Properties::StylePropertyGroup *group);
 QRectF insetRect(const QStyleOption *option, Ostra::Properties::StylePropertyGroup *group);
 int textFlags(Ostra::Properties::StylePropertyGroup *group);
 int alignmentValue(Ostra::Properties::StylePropertyGroup *group, int fallback, AlignmentAxis axis);

@@ -127,7 +127,51 @@ QString optionText(const QStyleOption *option)
     }
 }
 
-void placeItems(Group &group, double spacing, SubElementMap &result)
+// The stretch of the content the texts of a group may take: up to the
+// groups beside it.
+struct Room {
+    double left = 0;
+    double right = 0;
+};
+
+bool isTextItem(const SubElement &item)
+{
+    return item.name == QLatin1StringView("Text") || item.name == QLatin1StringView("ShortcutText");
+}
+
+// How a text keeps inside its room: one placed after the items before it
+// (the start group's) loses what passes the room's right end, one placed
+// before the items after it (the end group's) what passes its left end, and
+// a centred one moves into the room when it fits and takes the whole room
+// when not. The text is then elided or clipped to the room, as under Qt's
+// own styles, instead of running under the parts beside it.
+enum class Keep { Right, Left, Centred };
+
+void keepInside(const Room &room, Keep keep, double &x, double &width)
+{
+    const double roomWidth = std::max(0.0, room.right - room.left);
+    switch (keep) {
+    case Keep::Centred:
+        if (width > roomWidth) {
+            x = room.left;
+            width = roomWidth;
+        } else {
+            x = std::clamp(x, room.left, room.right - width);
+        }
+        break;
+    case Keep::Left:
+        if (x < room.left) {
+            width = std::max(0.0, width - (room.left - x));
+            x = room.left;
+        }
+        break;
+    case Keep::Right:
+        width = std::clamp(room.right - x, 0.0, width);
+        break;
+    }
+}
+
+void placeItems(Group &group, double spacing, const Room &room, Keep keep, SubElementMap &result)
 {
     QPointF cursor = group.rect.topLeft();
     double remaining = group.rect.width();
@@ -159,6 +203,8 @@ void placeItems(Group &group, double spacing, SubElementMap &result)
             cursor.rx() += width + s;
             remaining -= width + s;
         }
+        if (isTextItem(item))
+            keepInside(room, h == AlignCenter && (single || stacks(v)) ? Keep::Centred : keep, x, width);
 
         switch (v) {
         case AlignUnset:
@@ -208,9 +254,12 @@ SubElement measureIcon(StylePropertyGroup *group, const QStyleOption *forOption,
 }
 
 // The measured box of a text ("Text", or "ShortcutText" after the tab of a
-// menu item's text) in the font of its rules, else the widget's.
-SubElement measureText(bool isText, StylePropertyGroup *group, const QStyleOption *forOption, const QWidget *widget,
-                       const QRectF &content)
+// menu item's text) in the font of its rules, resolved against the
+// widget's, else the widget's. A marker
+// takes no room in a text with mnemonics; any other text is measured as it
+// is drawn, every ampersand a glyph.
+SubElement measureText(bool isText, bool mnemonics, StylePropertyGroup *group, const QStyleOption *forOption,
+                       const QWidget *widget, const QRectF &content)
 {
     SubElement item;
     const Codes codes = codesOf(group && group->text() ? group->text()->alignment() : nullptr);
@@ -227,12 +276,13 @@ SubElement measureText(bool isText, StylePropertyGroup *group, const QStyleOptio
     const qsizetype tab = shown.indexOf(u'\t');
     if (tab >= 0)
         shown = isText ? shown.left(tab) : shown.mid(tab + 1);
+    // The font it is drawn in: the rules' font resolved against the
+    // widget's, where there are any.
     QFontMetrics metrics = forOption->fontMetrics;
-    if (widget)
-        metrics = QFontMetrics(widget->font());
-    if (group && group->text() && group->text()->font())
-        metrics = QFontMetrics(*group->text()->font());
-    item.rect = QRectF(metrics.boundingRect(content.toRect(), textFlags(group) | Qt::TextShowMnemonic, shown));
+    if (widget || (group && group->text() && group->text()->font()))
+        metrics = QFontMetrics(textFont(forOption, widget ? widget->font() : QFont(), group));
+    const int flags = textFlags(group) | (mnemonics ? Qt::TextShowMnemonic : 0);
+    item.rect = QRectF(metrics.boundingRect(content.toRect(), flags, shown));
     return item;
 }
 
@@ -291,7 +341,8 @@ Groups groupItems(const QList<SubElement> &measured, const QRectF &content, doub
 
 // The groups placed in the content: the start group at its left, the end
 // group at its right, the centre group in the middle clear of both, the
-// fill group between the start and the end group.
+// fill group between the start and the end group; their texts no wider than
+// the room between the groups beside them.
 SubElementMap placeGroups(Groups &groups, const QRectF &content, double spacing)
 {
     Group &start = groups[StartGroup];
@@ -300,25 +351,31 @@ SubElementMap placeGroups(Groups &groups, const QRectF &content, double spacing)
     Group &fill = groups[FillGroup];
 
     SubElementMap result;
-    start.rect.moveLeft(content.x());
-    placeItems(start, spacing, result);
-
-    end.rect.moveLeft(content.x() + content.width() - end.rect.width());
-    placeItems(end, spacing, result);
+    const double left = content.x();
+    const double right = content.x() + content.width();
+    start.rect.moveLeft(left);
+    end.rect.moveLeft(right - end.rect.width());
+    // Between the start group's items (its width ends with a spacing) and
+    // the end group's, a spacing before them.
+    const double startEnd = start.items.isEmpty() ? left : start.rect.x() + start.rect.width();
+    const double endStart = end.items.isEmpty() ? right : end.rect.x() - spacing;
+    placeItems(start, spacing, {left, endStart}, Keep::Right, result);
+    placeItems(end, spacing, {startEnd, right}, Keep::Left, result);
 
     centre.rect.moveTopLeft(content.center() - QPointF(centre.rect.width(), centre.rect.height()) / 2);
     if (centre.rect.intersects(start.rect) && !start.items.isEmpty())
         centre.rect.setLeft(centre.rect.left() + start.rect.width() + spacing);
-    if (centre.rect.intersects(end.rect)) {
-        const double right = content.x() + content.width();
+    if (centre.rect.intersects(end.rect))
         centre.rect.setRight(end.items.isEmpty() ? right : right - end.rect.width() - spacing);
-    }
-    placeItems(centre, spacing, result);
+    // A centred text may run into the spacings beside it, only not under
+    // the items.
+    const double startItemsEnd = start.items.isEmpty() ? left : startEnd - spacing;
+    placeItems(centre, spacing, {startItemsEnd, end.items.isEmpty() ? right : end.rect.x()}, Keep::Right, result);
 
     const double fillLeft = start.rect.x() + start.rect.width();
     fill.rect.moveLeft(fillLeft);
     fill.rect.setWidth(end.rect.x() - fillLeft);
-    placeItems(fill, spacing, result);
+    placeItems(fill, spacing, {fill.rect.x(), fill.rect.x() + fill.rect.width()}, Keep::Right, result);
     return result;
 }
 
@@ -343,6 +400,7 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
     // the list that has it and the ones before it appended.
     Ostra::Element::List working = elements;
     QList<SubElement> measured;
+    const bool mnemonics = hasFlag(TextMnemonics);
     for (const QString &name : std::as_const(names)) {
         const bool isIcon = name == QLatin1StringView("Icon");
         const bool isText = name == QLatin1StringView("Text");
@@ -351,7 +409,7 @@ SubElementMap AbstractElement::layoutSubElements(const Ostra::Element::List &ele
             working.append(makeElement(name));
         StylePropertyGroup *group = queryProperties(working);
         SubElement item = isIcon       ? measureIcon(group, forOption, content)
-                          : isTextLike ? measureText(isText, group, forOption, widget, content)
+                          : isTextLike ? measureText(isText, mnemonics, group, forOption, widget, content)
                                        : measureBox(group, content);
         item.name = name;
         measured.append(item);

@@ -8,7 +8,8 @@
  * raw:rx,ry,gx,gy,bx,by,wx,wy, lum:MIN,MAX,REF, mprim:(eight values),
  * mlum:MIN,MAX, cll:N, fall:N, create, scrgb, bt2100, icc,
  * info (of the last description), output (the first output's description),
- * window[:RRGGBB] (a mapped 200x150 toplevel "color-client"), surface (its
+ * window[:RRGGBB] (a mapped 200x150 toplevel "color-client"), toplevel (the
+ * same window configured but given no buffer: it has not mapped), surface (its
  * colour-management surface), set[:INTENT], unset, again (a second surface
  * object for the window), feedback, preferred, commit, follow (from now on
  * the window commits each configure it acknowledges, taking up the states
@@ -240,7 +241,8 @@ static const struct xdg_toplevel_listener toplevel_listener = {
 	toplevel_caps,
 };
 
-static void open_window(uint32_t rgb) {
+/* A toplevel that has had its first configure; with a colour it maps. */
+static void open_window(uint32_t rgb, int map) {
 	xdg_wm_base_add_listener(g.wm_base, &wm_base_listener, NULL);
 	surface = wl_compositor_create_surface(g.compositor);
 	struct xdg_surface *xdg = xdg_wm_base_get_xdg_surface(g.wm_base, surface);
@@ -252,6 +254,7 @@ static void open_window(uint32_t rgb) {
 	wl_surface_commit(surface);
 	while (!configured && wl_display_dispatch(display) >= 0) {
 	}
+	if (!map) return;
 	wl_surface_attach(surface, shm_fill_buffer(g.shm, 200, 150, rgb), 0, 0);
 	wl_surface_damage(surface, 0, 0, 200, 150);
 	wl_surface_commit(surface);
@@ -328,7 +331,9 @@ static int run_word(const char *word) {
 		struct wp_color_management_output_v1 *o = wp_color_manager_v1_get_output(manager, output);
 		take_description(wp_color_management_output_v1_get_image_description(o));
 	} else if (strncmp(word, "window", 6) == 0) {
-		open_window(word[6] == ':' ? (uint32_t)strtoul(word + 7, NULL, 16) : 0x808080);
+		open_window(word[6] == ':' ? (uint32_t)strtoul(word + 7, NULL, 16) : 0x808080, 1);
+	} else if (strcmp(word, "toplevel") == 0) {
+		open_window(0, 0);
 	} else if (strcmp(word, "surface") == 0 || strcmp(word, "again") == 0) {
 		cm_surface = wp_color_manager_v1_get_surface(manager, surface);
 	} else if (strncmp(word, "set", 3) == 0) {

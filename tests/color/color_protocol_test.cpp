@@ -16,16 +16,20 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output.h>
 }
 
 #include "color/color_description.hpp"
+#include "color/color_host.hpp"
 #include "config/config_change.hpp"
 #include "config/config_store.hpp"
+#include "input/cursor.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/focus_manager.hpp"
 #include "view/view.hpp"
+#include "view/view_registry.hpp"
 
 using namespace halvoren;
 using halvoren::test::LiveCompositor;
@@ -287,6 +291,38 @@ TEST_F(ColorProtocol, PreferredDescriptionsKeepTheirIdentity) {
     ASSERT_EQ(ready.size(), 2u) << out;
     EXPECT_EQ(ready[0], ready[1]);
     EXPECT_EQ(linesWith(out, "info tf_named "), std::vector<std::string>{"info tf_named 14"});
+    compositor->stop(pid);
+}
+
+// A window that has not mapped yet is described for the output it will
+// open on: the one under the pointer for a window without rules, the one
+// its rules name when they place it.
+TEST_F(ColorProtocol, AWindowThatHasNotMappedPrefersTheOutputItWillOpenOn) {
+    const test::ProcessResult created = compositor->run({BRIVELWC_BIN, "output-create", "COLOR-2", "800x600"});
+    ASSERT_EQ(created.status, 0) << created.out;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
+    const Output& first = *server().outputs.front();
+    const Output& second = *server().outputs.back();
+    const wlr_box box = first.layoutBox();
+    wlr_cursor_warp(server().cursor->wlrCursor, nullptr, box.x + box.width / 2.0, box.y + box.height / 2.0);
+    ASSERT_EQ(server().preferredOutput(), first.wlrOutput);
+
+    auto preferredOutput = [&]() -> wlr_output* {
+        for (const auto& view : server().views->entries())
+            if (!view->mapped && view->appId() && std::string(view->appId()) == "color-client")
+                return server().colorHost->windowOutput(view->rootSurface());
+        ADD_FAILURE() << "no window waiting to map";
+        return nullptr;
+    };
+    pid_t pid = start(3, {"toplevel", "feedback", "preferred"}, "unplaced.txt");
+    EXPECT_EQ(preferredOutput(), first.wlrOutput);
+    compositor->stop(pid);
+
+    ASSERT_EQ(compositor->reloadWith("[animation]\nenabled = false\n[[window_rule]]\nmatch.app_id = \"^color-client$\"\n"
+                                     "default_output = \"COLOR-2\"\n"),
+              "");
+    pid = start(3, {"toplevel", "feedback", "preferred"}, "placed.txt");
+    EXPECT_EQ(preferredOutput(), second.wlrOutput);
     compositor->stop(pid);
 }
 

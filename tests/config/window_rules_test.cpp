@@ -16,6 +16,7 @@ using namespace halvoren;
 using halvoren::test::ConfigLoad;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -358,6 +359,20 @@ TEST_F(WindowRules, PlacementKeys) {
          {"ignoring " + p + "default_column_display \"Tabbed\" (expected \"normal\" or \"tabbed\")"},
          [](const WindowRule& r) { EXPECT_FALSE(r.defaultColumnDisplay); }},
     });
+}
+
+// The position's own warnings reach the log with their place, as those of
+// every hand-read key do; the banner is not the only place that shows them.
+TEST_F(WindowRules, APositionThatCannotBeUsedIsLogged) {
+    const std::string p = "window_rule[0].default_position";
+    for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+             {"default_position = \"center\"", "ignoring " + p + " (expected table)"},
+             {"default_position = { x = 10 }", "ignoring " + p + " (x and y are required integers)"},
+         }) {
+        halvoren::test::takeLog();
+        EXPECT_THAT(load("[[window_rule]]\n" + text + "\n"), ElementsAre(message)) << text;
+        EXPECT_THAT(halvoren::test::takeLog(), HasSubstr("config.toml:2:20: " + message + "\n")) << text;
+    }
 }
 
 TEST_F(WindowRules, TheWorkspaceIsAnIndexOrAName) {

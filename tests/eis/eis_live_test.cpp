@@ -203,6 +203,33 @@ TEST_F(EmulatedInput, ARefusedOrUnansweredSenderTypesNothing) {
     EXPECT_FALSE(typedHello());
 }
 
+// A lock while the question shows takes the question away unanswered: the
+// sender is let go, nothing is remembered of its name, and after the unlock
+// the next sender of that name is asked about again.
+TEST_F(EmulatedInput, ALockCancelsTheQuestionWithoutAnAnswer) {
+    const std::string report = compositor->dir().file("sender");
+    const pid_t sender = startSender("interrupted", report);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+
+    // The locker unlocks 200 ms after the lock is confirmed.
+    const pid_t locker = compositor->spawn({LOCK_CLIENT, "00ff00", "200"});
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->server().locked; }));
+    EXPECT_FALSE(promptAsks());
+    EXPECT_EQ(compositor->server().pendingEmulationClient, 0u);
+    std::optional<int> status;
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return (status = compositor->exitStatus(sender)).has_value(); }));
+    EXPECT_EQ(status, 3) << test::readFile(report);
+    EXPECT_EQ(test::readFile(report), "disconnected\n");
+    EXPECT_FALSE(compositor->server().deniedEmulationApps.contains("interrupted"));
+    EXPECT_FALSE(compositor->server().grantedEmulationApps.contains("interrupted"));
+
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->exitStatus(locker).has_value(); }));
+    ASSERT_FALSE(compositor->server().locked);
+    startSender("interrupted", compositor->dir().file("again"));
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return promptAsks(); }));
+    EXPECT_EQ(compositor->server().pendingEmulationApp, "interrupted");
+}
+
 // An allowed sender whose seat cannot be made is let go at once, and the
 // next sender of that name is let in.
 TEST_F(EmulatedInput, ASenderWithoutASeatIsLetGo) {

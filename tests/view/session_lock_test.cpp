@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -216,6 +218,42 @@ TEST_F(SessionLockTest, ALockerWithoutSurfacesIsLockedBehindTheBlankAfterTheDead
     Image image;
     EXPECT_TRUE(screenshotUntil([](const Image& shot) { return uniform(shot, kBlank); }, image));
     EXPECT_EQ(compositor->focusedView(), nullptr);
+}
+
+// Every surface the seat gives the keyboard to while it listens.
+struct KeyboardFocusLog {
+    explicit KeyboardFocusLog(wlr_seat* seat) {
+        listener.notify = [](wl_listener* l, void* data) {
+            KeyboardFocusLog* self = wl_container_of(l, self, listener);
+            auto* event = static_cast<wlr_seat_keyboard_focus_change_event*>(data);
+            self->entered.push_back(event->new_surface);
+        };
+        wl_signal_add(&seat->keyboard_state.events.focus_change, &listener);
+    }
+    ~KeyboardFocusLog() { wl_list_remove(&listener.link); }
+    KeyboardFocusLog(const KeyboardFocusLog&) = delete;
+    KeyboardFocusLog& operator=(const KeyboardFocusLog&) = delete;
+
+    wl_listener listener{};
+    std::vector<wlr_surface*> entered;
+};
+
+TEST_F(SessionLockTest, LockingWithTheOverviewOpenGivesNoWindowTheKeyboard) {
+    const std::string typed = compositor->dir().file("typed");
+    View* foot = startTerminal(typed);
+    ASSERT_NE(foot, nullptr);
+    ASSERT_EQ(compositor->msg({"overview-open"}).status, 0);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return server().overviewActive() && !compositor->focusedView(); }));
+
+    // The overview closes as the lock begins; the window it would have
+    // given the keyboard back to stays without it.
+    KeyboardFocusLog log(server().seat->wlrSeat);
+    const std::string out = compositor->dir().file("locker");
+    compositor->spawn({LOCK_CLIENT, "00ff00"}, out);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return test::readFile(out).find("locked\n") != std::string::npos; }));
+    EXPECT_FALSE(server().overviewActive());
+    EXPECT_TRUE(lockSurfaceHasKeyboard());
+    EXPECT_EQ(std::ranges::count(log.entered, foot->rootSurface()), 0);
 }
 
 // One request line on the control socket and its reply line.

@@ -194,8 +194,10 @@ TEST_F(ElementBaseTest, SizeFromPropertiesAddsPaddingOrInset)
     EXPECT_EQ(p->sizeFromProperties(nullptr, QSizeF(20, 10)), QSizeF(20, 10)); // not valid yet
     p->update();
     EXPECT_EQ(p->sizeFromProperties(nullptr, QSizeF(20, 10)), QSizeF(31, 14));
+    // Padded contents hold half of each axis's padding already (a tab's
+    // spaces): 20 - 5 wide and 10 - 2 high before the padding goes on.
     p->flags |= AbstractElement::PaddedContents;
-    EXPECT_EQ(p->sizeFromProperties(nullptr, QSizeF(20, 10)), QSizeF(26, 9));
+    EXPECT_EQ(p->sizeFromProperties(nullptr, QSizeF(20, 10)), QSizeF(26, 12));
 
     ostratest::useStyle("Button { layout.size: 100 40; layout.padding: 1; }");
     auto sized = probe(&option);

@@ -4,6 +4,7 @@
 
 #include "exampleStyleColours.hpp"
 #include "qtTestSupport.hpp"
+#include "textRecorder.hpp"
 
 #include "gallery.hpp"
 #include "process.hpp"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabBar>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,21 @@ TEST_F(GalleryTest, ShowsEveryWidgetKind)
         const QRect rect = area(*name);
         EXPECT_FALSE(rect.isEmpty()) << *name;
         EXPECT_TRUE(shot->rect().contains(rect)) << *name;
+    }
+}
+
+// Every tab reads whole, its mnemonic marker taken out wherever it sits.
+TEST_F(GalleryTest, TabsReadWhole)
+{
+    const QList<QTabBar *> bars = window->findChildren<QTabBar *>();
+    ASSERT_GE(bars.size(), 2);
+    for (QTabBar *bar : bars) {
+        const QList<ostratest::DrawnText> drawn = ostratest::drawnTexts(bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            EXPECT_EQ(ostratest::joinedText(drawn, bar->tabRect(i)).toStdString(),
+                      ostratest::withoutMarkers(bar->tabText(i)).toStdString())
+                << bar->objectName().toStdString() << " tab " << i;
+        }
     }
 }
 

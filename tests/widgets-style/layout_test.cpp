@@ -121,6 +121,39 @@ TEST_F(LayoutTest, CentreGroupMakesRoomForTheStartGroup)
     EXPECT_EQ(map.value("B").rect.x(), 90 - 15 - 10);
 }
 
+// A text wider than its part keeps to the room between the items beside
+// it: up to a spacing before the end group when it starts the part, between
+// the items of both groups when it is centred; a centred text that fits is
+// moved clear of them. Other items keep their measured size. (The text
+// goes first: a name after another is measured by the rules of both.)
+TEST_F(LayoutTest, TextsKeepToTheirRoom)
+{
+    option.text = QStringLiteral("A text much wider than the part it is in");
+    const QByteArray rules = R"(
+        Button { layout.spacing: 4; }
+        Button Lead { layout.size: 10 20; layout.alignment: start; }
+        Button Mark { layout.size: 10 20; layout.alignment: end; }
+    )";
+    const SubElementMap started = layout(rules + "Button { text.alignment: start; }", {"Text", "Mark"});
+    EXPECT_EQ(started.value("Mark").rect, QRectF(86, 0, 10, 20));
+    EXPECT_EQ(started.value("Text").rect.x(), 0);
+    EXPECT_EQ(started.value("Text").rect.width(), 86 - 4);
+
+    const SubElementMap centred = layout(rules + "Button { text.alignment: center; }", {"Text", "Lead", "Mark"});
+    EXPECT_EQ(centred.value("Lead").rect, QRectF(0, 0, 10, 20));
+    EXPECT_EQ(centred.value("Text").rect.x(), 10);
+    EXPECT_EQ(centred.value("Text").rect.width(), 86 - 10);
+
+    // Centred in the part, this one would run under the mark.
+    option.text = QStringLiteral("Short text");
+    const QByteArray wide = rules + "Button Lead { layout.size: 20 20; } Button { text.alignment: center; }";
+    const SubElementMap moved = layout(wide, {"Text", "Lead", "Mark"});
+    const QRectF text = moved.value("Text").rect;
+    EXPECT_EQ(text.width(), option.fontMetrics.boundingRect(QStringLiteral("Short text")).width());
+    EXPECT_GE(text.left(), 20);
+    EXPECT_LE(text.right(), 86);
+}
+
 TEST_F(LayoutTest, UnknownCodesLeaveTheItemOut)
 {
     const SubElementMap map = layout("Button A { layout.size: 10 10; layout.alignment: 7; }", {"A"});

@@ -96,9 +96,10 @@ TEST_F(MenuTest, ItemWidthCountsEveryPart)
     rules(kMenuRules);
     QStyleOptionMenuItem plain = item(QStringLiteral("Item"));
     const QSize base = style->sizeFromContents(QStyle::CT_MenuItem, &plain, QSize(50, 16));
-    // Contents, padding, one spacing for the text; the padding is taken off
-    // the contents once (padded contents).
-    EXPECT_EQ(base, QSize(50 + 16 + 6 - 8 + 16, 16 - 8 + 4));
+    // Contents, padding, one spacing for the text; half the horizontal
+    // padding is taken off the contents (padded contents), none of the
+    // vertical: the height is the text line's and the padding's.
+    EXPECT_EQ(base, QSize(50 + 16 + 6 - 8 + 16, 16 + 4));
 
     QStyleOptionMenuItem sub = item(QStringLiteral("Item"), QStyleOptionMenuItem::SubMenu);
     EXPECT_EQ(style->sizeFromContents(QStyle::CT_MenuItem, &sub, QSize(50, 16)).width(), base.width() + 6 + 12);

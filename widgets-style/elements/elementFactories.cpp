@@ -68,7 +68,9 @@ const ElementFactory StatusBar{"StatusBarElement", kAny, kNone, construct<Status
 const ElementFactory ToolTip{"ToolTipElement", QStyleOption::SO_Frame, kNone, construct<ToolTipElement>};
 const ElementFactory DockWidget{"DockWidgetElement", QStyleOption::SO_DockWidget, kMnemonics,
                                 construct<DockWidgetElement>};
-const ElementFactory TitleBar{"TitleBarElement", QStyleOption::SO_TitleBar, kMnemonics, construct<TitleBarElement>};
+// A window's title is plain text, its ampersands glyphs as Qt's own styles
+// draw them.
+const ElementFactory TitleBar{"TitleBarElement", QStyleOption::SO_TitleBar, kNone, construct<TitleBarElement>};
 const ElementFactory SizeGrip{"SizeGripElement", QStyleOption::SO_SizeGrip, kNone, construct<SizeGripElement>};
 const ElementFactory Splitter{"SplitterElement", kAny, kNone, construct<SplitterElement>};
 const ElementFactory ScrollAreaCorner{"ScrollAreaCornerElement", kAny, kNone, construct<ScrollAreaCornerElement>};

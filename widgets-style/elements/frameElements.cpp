@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -301,6 +302,22 @@ QStringList GroupBoxElement::hints()
     if (groupBoxOption->features & QStyleOptionFrame::Rounded)
         result.append(QStringLiteral("rounded"));
     return result;
+}
+
+// A group box measures its title in its own font; the rules may draw the
+// title in another (a bold one), which takes the difference more room.
+QSizeF GroupBoxElement::sizeFromContents(const QSizeF &contents)
+{
+    QSizeF size = sizeFromProperties(properties, contents);
+    if (!valid || !widget || text.isEmpty())
+        return size;
+    const QFont measured = widget->font();
+    const QFontMetricsF drawn(textFont(option, measured, properties));
+    const int flags = Qt::TextShowMnemonic;
+    const double extra = drawn.size(flags, text).width() - QFontMetricsF(measured).size(flags, text).width();
+    if (extra > 0)
+        size.rwidth() += std::ceil(extra);
+    return size;
 }
 
 void GroupBoxElement::paint(QPainter *painter, const DrawTarget &target)

@@ -38,6 +38,7 @@ public:
 
     void paint(QPainter *painter, const DrawTarget &target) override;
     void updateProperties() override;
+    QSizeF sizeFromContents(const QSizeF &contents) override;
     QRectF subControlRect(QStyle::SubControl control) override;
     void update() override;
     void paintText(QPainter *painter) override;

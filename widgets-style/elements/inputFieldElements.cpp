@@ -254,10 +254,13 @@ QSizeF SpinBoxElement::sizeFromContents(const QSizeF &contents)
     const QMarginsF p = padding();
     QSizeF size(contents.width() + 2 * f + p.left() + p.right(), contents.height() + 2 * f);
     if (hasButtons) {
+        // At least as high as the two buttons, and as high as its field
+        // (the line edit's own size) needs: a larger font makes it grow
+        // beside the line edits.
         const QRectF up = subControlRect(QStyle::SC_SpinBoxUp);
         const QRectF down = subControlRect(QStyle::SC_SpinBoxDown);
         size.rwidth() += std::max(up.width(), down.width());
-        size.setHeight(up.height() + down.height());
+        size.setHeight(std::max(size.height(), up.height() + down.height()));
     }
     return size;
 }

@@ -313,6 +313,14 @@ QSizeF MenuItemElement::sizeFromContents(const QSizeF &contents)
     return sizeFromProperties(properties, QSizeF(width, contents.height()));
 }
 
+// Half the horizontal padding comes off an item's width, as it always has;
+// its height is the text line's, to which a menu adds nothing, so all of
+// the vertical padding goes on top of it.
+QSizeF MenuItemElement::paddingInContents(const QMarginsF &padding) const
+{
+    return QSizeF((padding.left() + padding.right()) / 2, 0);
+}
+
 double MenuItemElement::pixelMetric(QStyle::PixelMetric metric)
 {
     if (metric == QStyle::PM_MenuButtonIndicator && subMenu)

@@ -61,6 +61,7 @@ public:
     Ostra::Element::States states() override;
     void updateSubElements() override;
     QString elementType(const QStyleOption *option) override;
+    QSizeF paddingInContents(const QMarginsF &padding) const override;
 
     const QStyleOptionMenuItem *menuItemOption;
     bool separator = false;

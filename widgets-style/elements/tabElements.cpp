@@ -11,6 +11,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -186,7 +187,11 @@ QSizeF TabElement::sizeFromContents(const QSizeF &contents)
         size.rheight() += extra;
     else
         size.rwidth() += extra;
-    size = size.expandedTo(QSizeF(std::trunc(layoutWidth()), std::trunc(layoutHeight())));
+    // The layout width is a least width of the contents; the layout height
+    // is the tab's least height, which the base computation keeps: the
+    // label's line and the vertical padding go on top of the contents, so
+    // that a label in a large font keeps its padding inside the tab.
+    size.setWidth(std::max(size.width(), std::trunc(layoutWidth())));
     return sizeFromProperties(properties, size);
 }
 

@@ -173,7 +173,9 @@ QWidget *views()
             table->setItem(row, column, new QTableWidgetItem(QStringLiteral("%1, %2").arg(row).arg(column)));
     }
     table->setAlternatingRowColors(true);
-    tabs->addTab(table, QStringLiteral("Table"));
+    // The marker inside the word, as Qt's own widget gallery has it: the
+    // "T" is the tree's.
+    tabs->addTab(table, QStringLiteral("T&able"));
     auto *list = named(new QListWidget, "listWidget");
     list->addItems({QStringLiteral("One"), QStringLiteral("Two")});
     tabs->addTab(list, swatch(Qt::red), QStringLiteral("List"));

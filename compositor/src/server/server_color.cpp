@@ -19,10 +19,14 @@ extern "C" {
 namespace halvoren {
 namespace {
 
+// The window whose root surface is this surface's root, mapped or not.
+View* anyWindowOf(wlr_surface* surface) {
+    return surface ? View::fromSurface(wlr_surface_get_root_surface(surface)) : nullptr;
+}
+
 // The mapped window whose root surface is this surface's root.
 View* windowOf(wlr_surface* surface) {
-    if (!surface) return nullptr;
-    View* view = View::fromSurface(wlr_surface_get_root_surface(surface));
+    View* view = anyWindowOf(surface);
     return view && view->mapped ? view : nullptr;
 }
 
@@ -41,9 +45,12 @@ public:
         return OutputColorState{managed->sdrWhite(), managed->automaticHdrAvailable()};
     }
 
+    // A window that has not mapped yet is on no output: it is described for
+    // the output it will open on (where the first configure sized it), not
+    // for the output under the centre of a box not yet placed.
     wlr_output* windowOutput(wlr_surface* surface) override {
-        View* view = windowOf(surface);
-        Output* output = view ? view->currentOutput() : nullptr;
+        View* view = anyWindowOf(surface);
+        Output* output = !view ? nullptr : view->mapped ? view->currentOutput() : view->openingOutput();
         return output ? output->wlrOutput : nullptr;
     }
 

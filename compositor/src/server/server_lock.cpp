@@ -59,33 +59,40 @@ void Server::beginSessionLock(wlr_session_lock_v1* lock) {
 
 void Server::activateSessionLock(SessionLock* lock) {
     if (lock != sessionLock.get()) return;
-    modifierTap.cancel();
     if (!locked) {
         lockFocusOutputName.clear();
         if (View* view = seatFocusedWindow(*this))
             if (Workspace* workspace = view->placementRoot()->workspace)
                 if (wlr_output* output = workspace->group->output.wlrOutput) lockFocusOutputName = output->name;
-        forceCloseOverview();
+        // A program whose emulation question shows is let go unanswered
+        // first: the user chose nothing, so nothing is remembered of it and
+        // it is asked about again after the unlock. The rest of what is
+        // asked is refused.
+        if (eisInput) eisInput->setSessionLocked(true);
+        dismissConfirmation();
+        if (inputCapture) inputCapture->suspend();
+        // Locked before anything lets go of the keyboard: what closes from
+        // here on (the overview) hands it to no window.
         locked = true;
+        // Nothing of the effects animates behind the lock.
+        effectRegistry->setSuspended(true);
+        effectRegistry->applyOutputEffects();
+        modifierTap.cancel();
+        forceCloseOverview();
+        // Nothing the compositor asks or shows stays above the locker.
+        if (cheatsheet) cheatsheet->hide();
+        if (quitConfirm) quitConfirm->hide();
         // A window the pointer carries or resizes is let go where it is, not
         // dropped by a release under the lock.
         if (cursor) {
             cursor->resetMode();
             cursor->clearConstraint();
         }
-        // Nothing the compositor asks or shows stays above the locker.
-        if (cheatsheet) cheatsheet->hide();
-        dismissConfirmation();
-        if (eisInput) eisInput->setSessionLocked(true);
-        if (inputCapture) inputCapture->suspend();
         if (focusManager) focusManager->clearNormalFocus();
         updateIdleInhibit();
     }
     updateLockBlank();
     setLockBlankEnabled(true);
-    // Nothing of the effects animates behind the lock.
-    effectRegistry->setSuspended(true);
-    effectRegistry->applyOutputEffects();
 }
 
 void Server::unlockSession() {

@@ -495,6 +495,15 @@ Output* View::currentOutput() const {
     return server.outputFromWlr(server.preferredOutput());
 }
 
+Output* View::openingOutput() const {
+    const View* root = placementRoot();
+    if (root->workspace) return &root->workspace->group->output;
+    if (server.scratchpads)
+        if (Output* output = server.scratchpads->outputFor(root)) return output;
+    const std::string& name = opening_.openingOutputName();
+    return name.empty() ? nullptr : server.outputFromName(name);
+}
+
 void View::setInScratchpad(bool member) {
     if (member == inScratchpad_) return;
     inScratchpad_ = member;

@@ -296,6 +296,11 @@ public:
 
     // Scene and output.
     Output* currentOutput() const;
+    // The output a window that has not mapped will open on, as far as it is
+    // known: that of the workspace or scratchpad it kept from an earlier
+    // mapping, else the one its first configure was sized for; none before
+    // its first configure.
+    Output* openingOutput() const;
     wlr_scene_tree* homeTree() const;
     void setSceneParent(wlr_scene_tree* parent);
     // What the rest of the compositor hears of a change of the window's

@@ -95,6 +95,8 @@ void View::firstConfigure() {
     forecastOpeningScratchpad(forecast);
     forecastOpeningTiling(forecast);
     forecastOpeningWorkspace(forecast);
+    opening_.setOpeningOutputName(forecast.output && forecast.output->wlrOutput ? forecast.output->wlrOutput->name
+                                                                                : std::string());
     forecastOpeningAloneRules(forecast);
     forecastOpeningStates(forecast);
 

@@ -176,10 +176,11 @@ private:
 };
 
 // The opening of a window: a tiled opening that waits for its layout, a
-// parent the client asked for before mapping, the size the first configure
-// asked for (0: none), and the named scrolling column its rules open it in:
-// its order there, whether the column shows as tabs, whether the window
-// opened the column rather than joining it and whether it has yet to join.
+// parent the client asked for before mapping, the output and the size the
+// first configure was for (0: none), and the named scrolling column its
+// rules open it in: its order there, whether the column shows as tabs,
+// whether the window opened the column rather than joining it and whether
+// it has yet to join.
 class ViewOpening {
 public:
     bool openingWaitsForLayout() const { return waitsForLayout_; }
@@ -189,6 +190,11 @@ public:
 
     bool openingParentRequest() const { return openingParentRequest_; }
     void recordParentRequest(bool requested) { openingParentRequest_ = requested; }
+
+    // The name of the output the first configure was sized for, empty when
+    // it named none.
+    const std::string& openingOutputName() const { return openingOutputName_; }
+    void setOpeningOutputName(std::string name) { openingOutputName_ = std::move(name); }
 
     std::pair<int32_t, int32_t> initialConfiguredSize() const { return initialConfiguredSize_; }
     void setInitialConfiguredSize(std::pair<int32_t, int32_t> size) { initialConfiguredSize_ = size; }
@@ -220,6 +226,7 @@ public:
     // wait for the layout already, with the rest of the presentation.
     void forgetForNextMapping() {
         openingParentRequest_ = false;
+        openingOutputName_.clear();
         initialConfiguredSize_ = {0, 0};
         openingColumnName_.reset();
         openingColumnOrder_.reset();
@@ -230,6 +237,7 @@ public:
 private:
     bool waitsForLayout_ = false;
     bool openingParentRequest_ = false;
+    std::string openingOutputName_;
     std::pair<int32_t, int32_t> initialConfiguredSize_{0, 0};
     std::optional<std::string> openingColumnName_;
     std::optional<int32_t> openingColumnOrder_;

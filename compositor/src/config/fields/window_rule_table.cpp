@@ -110,14 +110,15 @@ const std::vector<registry::Choice<WindowPositionAnchor>>& anchorChoices() {
     return table;
 }
 
-// x, y and an optional anchor, kept whole or not at all.
+// x, y and an optional anchor, kept whole or not at all. Its own warnings
+// are logged as they are made, as those of the other hand-read keys.
 void readDefaultPosition(Section& section, WindowRule& rule, ReadContext&) {
     const toml::node* node = section.claim("default_position");
     if (!node) return;
     const std::string path = section.qualified("default_position");
     const toml::table* table = node->as_table();
     if (!table) {
-        section.warn(*node, formatText("ignoring {} (expected table)", path));
+        warnAt(node->source(), "ignoring {} (expected table)", path);
         return;
     }
     Section position(*table, path, section.diagnostics());
@@ -132,7 +133,7 @@ void readDefaultPosition(Section& section, WindowRule& rule, ReadContext&) {
         anchorRejected = !anchor;
     }
     if (!x || !y) {
-        position.warn(*node, formatText("ignoring {} (x and y are required integers)", path));
+        warnAt(node->source(), "ignoring {} (x and y are required integers)", path);
         return;
     }
     if (anchorRejected) return;
