@@ -36,12 +36,14 @@ using halvoren::test::readPpm;
 
 namespace {
 
-// The error colour of the live configuration as a screenshot shows it.
-uint32_t errorColour() {
-    const auto& c = config().colors.error;
+// A colour of the configuration as a screenshot shows it.
+uint32_t shownColour(const Color& c) {
     auto byte = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
     return byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
 }
+
+uint32_t errorColour() { return shownColour(config().colors.error); }
+uint32_t warningColour() { return shownColour(config().colors.warning); }
 
 struct NoOutput : OverlayHost {
     bool overlayOutput(wlr_box*, float*) const override { return false; }
@@ -167,6 +169,43 @@ TEST_F(Overlays, ABrokenConfigurationShowsTheBannerAndAFixedReloadHidesIt) {
     writeConfig(kBroken);
     ASSERT_EQ(msg({"config-reload"}).status, 0);
     EXPECT_TRUE(compositor->dispatchUntil([&] { return server.configBanner->shown(); }));
+}
+
+// A configuration that asks for Xwayland where there is none (started
+// without it, and a reload does not start it) says so on the banner, after
+// every reload; with Xwayland turned off again nothing is said.
+TEST_F(Overlays, TheBannerSaysWhenTheConfigurationAsksForAnXwaylandThatIsNotThere) {
+    constexpr const char* kWarning = "general.xwayland is enabled, but the Xwayland server could not be created; "
+                                     "X11 applications will not work";
+    const std::string withoutXwayland = std::string(kValid) + "[general]\nxwayland = false\n";
+    start(withoutXwayland.c_str());
+    if (IsSkipped()) return;
+    Server& server = compositor->server();
+    ASSERT_EQ(server.xwayland, nullptr);
+    ASSERT_NE(server.configBanner, nullptr);
+    EXPECT_FALSE(server.configBanner->shown());
+    const auto warned = [&] {
+        const ConfigBanner& banner = *server.configBanner;
+        const auto& shown = banner.diagnostics();
+        return banner.shown() && !banner.sticky() && shown.size() == 1 && shown[0].message == kWarning &&
+               shown[0].severity == ConfigDiagnostic::Warning && shown[0].file.empty() && shown[0].line == 0 &&
+               shown[0].column == 0;
+    };
+
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        writeConfig(kValid);
+        ASSERT_EQ(msg({"config-reload"}).status, 0);
+        ASSERT_TRUE(compositor->dispatchQueued());
+        ASSERT_TRUE(config().general.xwayland);
+        EXPECT_TRUE(warned());
+        EXPECT_TRUE(compositor->dispatchUntil(
+            [&] { return showsPanelBorder(server.configBanner->panelTree(), warningColour()); }));
+    }
+
+    writeConfig(withoutXwayland);
+    ASSERT_EQ(msg({"config-reload"}).status, 0);
+    EXPECT_TRUE(compositor->dispatchUntil([&] { return !server.configBanner->shown(); }));
 }
 
 TEST_F(Overlays, TheQuitPromptAsksEscapeDismissesAndEnterQuits) {

@@ -54,8 +54,8 @@ struct Server::SwitchDevice {
     wl_listener toggle{};
 };
 
-struct Server::ShortcutInhibitorRecord {
-    ~ShortcutInhibitorRecord() { removeListener(destroyListener); }
+struct Server::ShortcutsInhibitorRecord {
+    ~ShortcutsInhibitorRecord() { removeListener(destroyListener); }
     Server* server = nullptr;
     wlr_keyboard_shortcuts_inhibitor_v1* inhibitor = nullptr;
     // False while the user has toggled this client's inhibition off.

@@ -354,10 +354,7 @@ void Server::createProtocolGlobals() {
     toplevelCaptureSourceManager = wlr_ext_foreign_toplevel_image_capture_source_manager_v1_create(display, 1);
     workspaceManager = wlr_ext_workspace_manager_v1_create(display, 1);
     if (!workspaceManager) fail("failed to create ext-workspace manager");
-    workspaceCommitListener_.notify = [](wl_listener* listener, void* data) {
-        Server* self = wl_container_of(listener, self, workspaceCommitListener_);
-        self->handleWorkspaceCommit(data);
-    };
+    workspaceCommitListener_.notify = onWorkspaceCommit;
     wl_signal_add(&workspaceManager->events.commit, &workspaceCommitListener_);
     sessionLockManager = wlr_session_lock_manager_v1_create(display);
     relativePointerManager = wlr_relative_pointer_manager_v1_create(display);

@@ -864,7 +864,7 @@ public:
     struct TouchDevice;
     struct TabletDevice;
     struct TabletPadDevice;
-    struct ShortcutInhibitorRecord;
+    struct ShortcutsInhibitorRecord;
     std::vector<std::unique_ptr<Keyboard>> keyboards;
     std::vector<std::unique_ptr<PointerDevice>> pointers;
     std::vector<std::unique_ptr<VirtualPointerDevice>> virtualPointers;
@@ -876,7 +876,7 @@ public:
     Keyboard* lastKeyboardSource = nullptr;
     SurfaceLayoutMemory layoutMemory;
     ModifierTapState modifierTap;
-    std::vector<std::unique_ptr<ShortcutInhibitorRecord>> shortcutInhibitors;
+    std::vector<std::unique_ptr<ShortcutsInhibitorRecord>> shortcutsInhibitors;
     ManualShortcutsInhibit manualShortcutsInhibit;
     LidStateCoordinator lidStates;
     wl_event_source* lidReconcileIdle = nullptr;
@@ -949,6 +949,7 @@ private:
     static void onNewActivationToken(wl_listener* listener, void* data);
     static void onActivationTokenDestroy(wl_listener* listener, void* data);
     static void onRequestActivate(wl_listener* listener, void* data);
+    static void onWorkspaceCommit(wl_listener* listener, void* data);
     void handleRequestActivate(const wlr_xdg_activation_v1_request_activate_event& event);
     void connectShortcutsInhibitors();
     std::string activeLayoutName() const;

@@ -76,7 +76,7 @@ void Server::destroyInputDevices() {
     modifierTap.cancel();
     keyboards.clear();
     layoutSource = lastKeyboardSource = nullptr;
-    shortcutInhibitors.clear();
+    shortcutsInhibitors.clear();
     manualShortcutsInhibit.clear();
     layoutMemory.clear();
     pointers.clear();

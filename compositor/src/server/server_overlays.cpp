@@ -68,7 +68,15 @@ void Server::relayoutOverlays(Dirty mask) {
 }
 
 void Server::showConfigDiagnostics() {
-    if (configBanner) configBanner->show(configDiagnostics());
+    if (!configBanner) return;
+    std::vector<ConfigDiagnostic> diagnostics = configDiagnostics();
+    // Otherwise X11 programs would fail to start without a word.
+    if (config().general.xwayland && !xwayland)
+        diagnostics.push_back({ConfigDiagnostic::Warning,
+                               "general.xwayland is enabled, but the Xwayland server could not be created; X11 "
+                               "applications will not work",
+                               "", 0, 0});
+    configBanner->show(diagnostics);
 }
 
 void Server::askToQuit() {

@@ -35,20 +35,20 @@ void Server::onNewShortcutsInhibitor(wl_listener* listener, void* data) {
 }
 
 void Server::handleNewShortcutsInhibitor(wlr_keyboard_shortcuts_inhibitor_v1* inhibitor) {
-    auto record = std::make_unique<ShortcutInhibitorRecord>();
+    auto record = std::make_unique<ShortcutsInhibitorRecord>();
     record->server = this;
     record->inhibitor = inhibitor;
     record->destroyListener.notify = onShortcutsInhibitorDestroy;
     wl_signal_add(&inhibitor->events.destroy, &record->destroyListener);
-    shortcutInhibitors.push_back(std::move(record));
+    shortcutsInhibitors.push_back(std::move(record));
     refreshKeyboardShortcutsInhibitors();
     kLog.debug("keyboard shortcuts inhibitor {}", inhibitor->active ? "activated" : "blocked by window rule");
 }
 
 void Server::onShortcutsInhibitorDestroy(wl_listener* listener, void*) {
-    ShortcutInhibitorRecord* record = wl_container_of(listener, record, destroyListener);
+    ShortcutsInhibitorRecord* record = wl_container_of(listener, record, destroyListener);
     Server* self = record->server;
-    std::erase_if(self->shortcutInhibitors, [record](const auto& entry) { return entry.get() == record; });
+    std::erase_if(self->shortcutsInhibitors, [record](const auto& entry) { return entry.get() == record; });
     kLog.debug("keyboard shortcuts inhibitor removed");
 }
 
@@ -65,7 +65,7 @@ bool Server::keyboardShortcutsInhibited() const {
     if (!focused) return false;
     // The window's rule is asked only when one of its inhibitors is active:
     // every key press asks this, and most windows hold none.
-    for (const auto& record : shortcutInhibitors) {
+    for (const auto& record : shortcutsInhibitors) {
         const wlr_keyboard_shortcuts_inhibitor_v1* inhibitor = record->inhibitor;
         if (inhibitor->active && inhibitor->seat == seat->wlrSeat && inhibitor->surface == focused)
             return clientShortcutsInhibitAllowed(focused);
@@ -74,7 +74,7 @@ bool Server::keyboardShortcutsInhibited() const {
 }
 
 void Server::refreshKeyboardShortcutsInhibitors() {
-    for (const auto& record : shortcutInhibitors) {
+    for (const auto& record : shortcutsInhibitors) {
         wlr_keyboard_shortcuts_inhibitor_v1* inhibitor = record->inhibitor;
         const bool active = record->wanted && clientShortcutsInhibitAllowed(inhibitor->surface);
         if (active && !inhibitor->active) wlr_keyboard_shortcuts_inhibitor_v1_activate(inhibitor);
@@ -88,7 +88,7 @@ bool Server::toggleKeyboardShortcutsInhibit() {
     const bool was = keyboardShortcutsInhibited();
     manualShortcutsInhibit.disable(focused);
     bool clientCanTakeOver = false;
-    for (const auto& record : shortcutInhibitors) {
+    for (const auto& record : shortcutsInhibitors) {
         if (record->inhibitor->seat != seat->wlrSeat || record->inhibitor->surface != focused) continue;
         record->wanted = !was;
         clientCanTakeOver = clientShortcutsInhibitAllowed(focused);

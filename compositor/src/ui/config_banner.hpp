@@ -26,6 +26,8 @@ public:
     void relayout();
     bool shown() const { return panel_.shown(); }
     bool sticky() const { return sticky_; }
+    // The problems it shows; empty while hidden.
+    const std::vector<ConfigDiagnostic>& diagnostics() const { return kept_; }
     // The markup of the kept diagnostics; configDir is the configuration's folder.
     static std::string markup(const std::vector<ConfigDiagnostic>& diagnostics, const std::string& configDir);
     wlr_scene_tree* panelTree() const { return panel_.tree(); }

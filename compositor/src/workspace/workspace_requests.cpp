@@ -25,6 +25,11 @@ Workspace* Server::workspaceFromHandle(wlr_ext_workspace_handle_v1* handle) cons
     return workspace->group->workspaceFromHandle(handle);
 }
 
+void Server::onWorkspaceCommit(wl_listener* listener, void* data) {
+    Server* self = wl_container_of(listener, self, workspaceCommitListener_);
+    self->handleWorkspaceCommit(data);
+}
+
 void Server::handleWorkspaceCommit(void* data) {
     auto* event = static_cast<wlr_ext_workspace_v1_commit_event*>(data);
     if (!event || !event->requests) return;
