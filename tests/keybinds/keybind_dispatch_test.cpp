@@ -222,10 +222,10 @@ TEST_F(Dispatch, EveryActionThatRunsTellsTheHostFirst) {
     EXPECT_FALSE(dispatcher.execute(list[3], nullptr, &refused));
     EXPECT_TRUE(refused);
     EXPECT_FALSE(dispatcher.execute(Keybind{}, nullptr, nullptr));
-    EXPECT_EQ(host.heard, (std::vector<std::string>{"told window-focus-left", "ran window-focus-left",
-                                                    "told workspace-next", "ran workspace-next",
-                                                    "told window-focus-left", "ran window-focus-left",
-                                                    "told window-focus-right", "ran window-focus-right"}));
+    EXPECT_EQ(host.heard,
+              (std::vector<std::string>{"told window-focus-left", "ran window-focus-left", "told workspace-next",
+                                        "ran workspace-next", "told window-focus-left", "ran window-focus-left",
+                                        "told window-focus-right", "ran window-focus-right"}));
 }
 
 TEST_F(Dispatch, KeyWithoutMatchOrWithFailedActionGoesToTheClient) {
