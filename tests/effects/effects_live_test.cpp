@@ -28,8 +28,6 @@
 #include "server/scene.hpp"
 
 extern "C" {
-#include <wlr/backend.h>
-#include <wlr/backend/headless.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/util/log.h>
 }
@@ -453,24 +451,11 @@ TEST_F(DefaultEffects, TheConfiguredScreenAndCursorEffectsAreDrawn) {
     EXPECT_EQ(effects()["cursor"]["source"], "default");
 }
 
-// Headless outputs are numbered across the process: the name the next one
-// gets, read off a throwaway backend.
-std::string nextHeadlessName() {
-    wl_event_loop* loop = wl_event_loop_create();
-    wlr_backend* backend = wlr_headless_backend_create(loop);
-    wlr_output* output = wlr_headless_add_output(backend, 16, 16);
-    int number = 0;
-    std::sscanf(output->name, "HEADLESS-%d", &number);
-    wlr_backend_destroy(backend);
-    wl_event_loop_destroy(loop);
-    return "HEADLESS-" + std::to_string(number + 1);
-}
-
 // A screen effect that follows the clock, on an output that may start off.
 class ClockScreen : public Effects {
 protected:
     void SetUp() override {
-        output = nextHeadlessName();
+        output = test::headlessName(test::nextHeadlessNumber());
         Effects::SetUp();
     }
 
@@ -483,7 +468,7 @@ protected:
 
     // A server of its own, whose output has the name the configuration gives.
     void restart() {
-        output = nextHeadlessName();
+        output = test::headlessName(test::nextHeadlessNumber());
         start();
         ASSERT_FALSE(server().outputs.empty());
         ASSERT_EQ(server().outputs.front()->wlrOutput->name, output);

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include "keybinds/action_catalogue.hpp"
 #include "keybinds/action_string.hpp"
 #include "keybinds/chord.hpp"
 #include "keybinds/keybind_dispatch.hpp"
@@ -16,6 +18,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr uint32_t kLogo = 64;
+
+std::string named(KeybindAction action) {
+    const ActionSpec* spec = findActionSpec(action);
+    return spec ? std::string(spec->name) : "?";
+}
 
 Keybind bind(std::string_view chord, std::string_view action) {
     Keybind b;
@@ -30,6 +37,9 @@ struct FakeHost final : ActionHost {
     std::map<KeybindAction, std::function<bool(const Keybind&, std::string*)>> handlers;
     std::vector<KeybindAction> ran;
     std::vector<KeybindAction> started;
+    // Both in the order the host heard them ("told window-close", "ran
+    // window-close"): whether it was told of an action before it ran.
+    std::vector<std::string> heard;
     int finished = 0;
     int submapEvents = 0;
     int tapCancels = 0;
@@ -38,9 +48,13 @@ struct FakeHost final : ActionHost {
     bool handlesAction(KeybindAction action) const override { return handlers.contains(action); }
     bool runAction(const Keybind& binding, std::string* error) override {
         ran.push_back(binding.action);
+        heard.push_back("ran " + named(binding.action));
         return handlers.at(binding.action)(binding, error);
     }
-    void actionStarting(KeybindAction action) override { started.push_back(action); }
+    void actionStarting(KeybindAction action) override {
+        started.push_back(action);
+        heard.push_back("told " + named(action));
+    }
     void actionFinished() override { ++finished; }
     void submapChanged() override { ++submapEvents; }
     void cancelModifierTap() override { ++tapCancels; }
@@ -208,9 +222,10 @@ TEST_F(Dispatch, EveryActionThatRunsTellsTheHostFirst) {
     EXPECT_FALSE(dispatcher.execute(list[3], nullptr, &refused));
     EXPECT_TRUE(refused);
     EXPECT_FALSE(dispatcher.execute(Keybind{}, nullptr, nullptr));
-    EXPECT_EQ(host.started,
-              (std::vector<A>{A::WindowFocusLeft, A::WorkspaceNext, A::WindowFocusLeft, A::WindowFocusRight}));
-    EXPECT_EQ(host.started, host.ran);
+    EXPECT_EQ(host.heard,
+              (std::vector<std::string>{"told window-focus-left", "ran window-focus-left", "told workspace-next",
+                                        "ran workspace-next", "told window-focus-left", "ran window-focus-left",
+                                        "told window-focus-right", "ran window-focus-right"}));
 }
 
 TEST_F(Dispatch, KeyWithoutMatchOrWithFailedActionGoesToTheClient) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,8 +15,6 @@
 #include "server/scene.hpp"
 
 extern "C" {
-#include <wlr/backend.h>
-#include <wlr/backend/headless.h>
 #include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_output.h>
 }
@@ -42,21 +39,6 @@ using halvoren::test::LiveCompositor;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Headless outputs are numbered across the process: the number the next
-// one gets, read off a throwaway backend.
-int nextHeadlessNumber() {
-    wl_event_loop* loop = wl_event_loop_create();
-    wlr_backend* backend = wlr_headless_backend_create(loop);
-    wlr_output* output = wlr_headless_add_output(backend, 16, 16);
-    int number = 0;
-    std::sscanf(output->name, "HEADLESS-%d", &number);
-    wlr_backend_destroy(backend);
-    wl_event_loop_destroy(loop);
-    return number + 1;
-}
-
-std::string headlessName(int number) { return "HEADLESS-" + std::to_string(number); }
 
 class OutputFrames : public ::testing::Test {
 protected:
@@ -88,7 +70,7 @@ protected:
 
 TEST_F(OutputFrames, WhatIsShownOverATearingWindowKeepsItSynchronised) {
     if (!test::haveProgram("foot")) GTEST_SKIP() << "foot is not installed";
-    const std::string name = headlessName(nextHeadlessNumber());
+    const std::string name = test::headlessName(test::nextHeadlessNumber());
     start("[output." + name + "]\ntearing = true\n\n[[window_rule]]\nmatch.app_id = \"^game$\"\ntearing = true\n");
     ASSERT_EQ(output().wlrOutput->name, name);
     compositor->spawn({"foot", "--fullscreen", "-a", "game"});
@@ -205,8 +187,8 @@ TEST_F(OutputFrames, ThePointerStartsInTheMiddleOfTheFirstLitOutputThatAsksForIt
     setenv("WLR_HEADLESS_OUTPUTS", "2", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int number = nextHeadlessNumber();
-        const std::string a = headlessName(number), b = headlessName(number + 1);
+        const int number = test::nextHeadlessNumber();
+        const std::string a = test::headlessName(number), b = test::headlessName(number + 1);
         start(c.rules(a, b));
         ASSERT_EQ(server().outputs.size(), 2u);
         std::string expected = c.expected(a, b);

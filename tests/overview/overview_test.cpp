@@ -225,23 +225,31 @@ TEST_F(OverviewTest, AFocusKeyItsCooldownHoldsBackLeavesTheTypedLetters) {
             ++cooled;
         }
     ASSERT_GT(cooled, 0);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(open("ov-" + std::to_string(i)));
+    View* last = nullptr;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(last = open("ov-" + std::to_string(i)));
+    // The keyboard is the overview's while it is open: the focus is the
+    // workspace's.
+    Workspace* workspace = last->workspace;
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_EQ(workspace->focused, last);
     ASSERT_TRUE(act({"overview-open"}));
     test::TestKeyboard keyboard(server(), "overview keyboard");
+    // The binding runs inside the key press, before tap() returns.
     const auto focusLeft = [&] {
         keyboard.key(KEY_LEFTMETA, true);
         keyboard.tap(KEY_LEFT);
         keyboard.key(KEY_LEFTMETA, false);
     };
-    // The first press runs, and ends the label.
+    // The first press runs: it ends the label and moves the focus.
     ASSERT_TRUE(overview().handleShortcutKey('b'));
     focusLeft();
     ASSERT_EQ(overview().shortcutInput(), "");
+    View* focused = workspace->focused;
+    ASSERT_NE(focused, last);
     ASSERT_TRUE(overview().handleShortcutKey('b'));
-    View* focused = compositor->focusedView();
     focusLeft();
     EXPECT_EQ(overview().shortcutInput(), "b");
-    EXPECT_EQ(compositor->focusedView(), focused);
+    EXPECT_EQ(workspace->focused, focused);
     EXPECT_TRUE(overview().isOpen());
 }
 

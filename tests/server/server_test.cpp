@@ -195,12 +195,18 @@ TEST_F(HeadlessServer, PowerOffKeepsTheOutputEnabledAndInputWakesIt) {
     EXPECT_EQ(s.preferredOutput(), output.wlrOutput);
 }
 
+// Dirty work is done by the next frame, and marking it asks every output
+// for that frame: an output with nothing to draw has none coming. The
+// output is let go idle first (no frame pending or scheduled), so that
+// only the mark can bring the frame that takes the work.
 TEST_F(HeadlessServer, DirtyWorkWaitsForTheNextFrame) {
     Server& s = server();
     s.takeDirty();
     s.markDirty(UpdateBackdrop);
     EXPECT_EQ(s.takeDirty(), UpdateBackdrop);
     EXPECT_EQ(s.takeDirty(), DirtyNone);
+    wlr_output* output = s.outputs[0]->wlrOutput;
+    ASSERT_TRUE(compositor().dispatchUntil([&] { return !output->frame_pending && !output->idle_frame; }));
     s.markDirty(UpdateBackdrop);
     ASSERT_TRUE(compositor().nextFrame());
     EXPECT_EQ(s.takeDirty(), DirtyNone);

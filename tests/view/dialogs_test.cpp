@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "held_transition.hpp"
 #include "live_compositor.hpp"
 #include "frame_point.hpp"
 #include "ppm_image.hpp"
@@ -552,31 +553,36 @@ std::string boxText(const wlr_box& box) {
 }
 
 // With the opening animation on, a modal dialog fades and grows in where
-// its parent's attachment layout puts it: centred over the parent in every
-// frame of its opening and after it, over a parent moved before the dialog
-// came as well as over one left where it opened.
+// its parent's attachment layout puts it: centred over the parent at every
+// point of its opening and after it, over a parent moved before the dialog
+// came as well as over one left where it opened. The opening is long and
+// held at points of its way while screenshots look at it
+// (held_transition.hpp says why), then let go to its end.
 TEST_F(Dialogs, AModalDialogOpensCentredOverItsParentWithTheOpeningAnimation) {
     if (!test::haveProgram("grim")) GTEST_SKIP() << "grim is not installed";
     struct Case {
         const char* name;
         int dx, dy;
     };
+    constexpr double kStartScale = 0.5;
     for (const Case& c : {Case{"parent where it opened", 0, 0}, Case{"parent moved first", -160, 70}}) {
         SCOPED_TRACE(c.name);
         compositor = std::make_unique<LiveCompositor>([] {
             Config& cfg = configStore().config;
             cfg.animation.enabled = true;
-            // The default popin, slow and linear, so that frames in its
-            // middle are easy to catch on a loaded machine.
+            // The default popin, linear, so that a point of its way is a
+            // known scale.
             cfg.animation.windows_in.style = "popin";
-            cfg.animation.windows_in.scale = 0.5;
-            cfg.animation.windows_in.duration_ms = 3000;
+            cfg.animation.windows_in.scale = kStartScale;
+            cfg.animation.windows_in.duration_ms = test::kHeldTransitionMs;
             cfg.animation.windows_in.curve = AnimationCurve::fromEasing(Easing::Linear);
         });
         pids["editor"] = compositor->spawn({DIALOG_CLIENT, "editor", "later"}, reportOf("editor"));
         View* parent = nullptr;
         ASSERT_TRUE(compositor->dispatchUntil([&] {
             parent = compositor->mappedView("editor");
+            // The parent's own opening goes to its end at once.
+            if (parent && parent->fade.running) test::holdAt(parent->fade, 1.0);
             return parent && !parent->hasActiveAnimations();
         }));
         ASSERT_FALSE(parent->tiled);
@@ -589,21 +595,28 @@ TEST_F(Dialogs, AModalDialogOpensCentredOverItsParentWithTheOpeningAnimation) {
         View* dialog = nullptr;
         ASSERT_TRUE(compositor->dispatchUntil([&] { return (dialog = dialogOf("editor")) != nullptr; }));
         ASSERT_EQ(dialog->attachParent, parent);
+        // Its opening runs, its start stamped by a frame.
+        ASSERT_TRUE(compositor->dispatchUntil([&] { return dialog->fade.running && dialog->fade.startTime != 0.0; }));
 
-        int during = 0;
-        int grown = 0;
-        while (dialog->fade.running) {
-            const Image shot = screenshot();
-            // Only a picture taken wholly inside the opening counts.
-            if (shot.width == 0 || !dialog->fade.running) continue;
-            const std::optional<wlr_box> seen = blueBox(shot);
-            if (!seen) continue;
-            ++during;
-            if (seen->width < dialog->geometryBox().width) ++grown;
+        for (const double share : {0.5, 0.7, 0.9}) {
+            SCOPED_TRACE("held at " + std::to_string(share));
+            ASSERT_TRUE(test::holdAt(dialog->fade, share));
+            const double scale = kStartScale + (1.0 - kStartScale) * share;
+            const int width = static_cast<int>(std::lround(dialog->geometryBox().width * scale));
+            const int height = static_cast<int>(std::lround(dialog->geometryBox().height * scale));
+            // Until a picture shows the dialog at the size of that point (one
+            // from before the hold shows it smaller).
+            std::optional<wlr_box> seen;
+            const bool grown = compositor->dispatchUntil([&] {
+                const Image shot = screenshot();
+                seen = shot.width > 0 ? blueBox(shot) : std::nullopt;
+                return seen && std::abs(seen->width - width) <= 3 && std::abs(seen->height - height) <= 3;
+            });
+            EXPECT_TRUE(grown) << (seen ? boxText(*seen) : "no dialog") << " for " << width << "x" << height;
+            ASSERT_TRUE(seen.has_value());
             EXPECT_TRUE(centredInside(*seen, p)) << "during the opening: " << boxText(*seen) << " over " << boxText(p);
         }
-        EXPECT_GT(during, 0) << "no picture of the opening";
-        EXPECT_GT(grown, 0) << "the dialog did not grow in";
+        ASSERT_TRUE(test::holdAt(dialog->fade, 1.0));
 
         ASSERT_TRUE(compositor->dispatchUntil([&] { return !dialog->hasActiveAnimations(); }));
         const Image shot = screenshot();

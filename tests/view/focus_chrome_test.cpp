@@ -8,11 +8,15 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "held_transition.hpp"
 #include "pointer_fixture.hpp"
 #include "ppm_image.hpp"
 #include "screenshot_poll.hpp"
@@ -80,12 +84,17 @@ int colourDistance(uint32_t a, uint32_t b) {
 
 class FocusChrome : public test::PointerLive {
 protected:
-    void startWith(int borderWidth, const std::string& extra, bool animations = true) {
+    // `adjust` changes the configuration once it is read.
+    void startWith(int borderWidth, const std::string& extra, bool animations = true,
+                   const std::function<void(Config&)>& adjust = {}) {
         for (const char* program : {"foot", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
         dir.write("config.toml", chromeConfig(borderWidth, extra, animations));
         const std::string file = dir.file("config.toml");
-        compositor = std::make_unique<test::LiveCompositor>([file] { loadConfig(file.c_str()); });
+        compositor = std::make_unique<test::LiveCompositor>([&] {
+            loadConfig(file.c_str());
+            if (adjust) adjust(configStore().config);
+        });
         mouse = std::make_unique<test::TestPointer>(compositor->server(), "test mouse");
         keyboard = std::make_unique<test::TestKeyboard>(compositor->server(), "test keyboard");
     }
@@ -134,6 +143,19 @@ protected:
     std::unique_ptr<test::TestKeyboard> keyboard;
 };
 
+// The colour a screenshot shows for a colour of the window's chrome.
+uint32_t drawnColour(const AnimatedColor& colour) {
+    float rgba[4];
+    colour.current(rgba);
+    uint32_t rgb = 0;
+    for (int i = 0; i < 3; ++i) rgb = rgb << 8 | uint32_t(std::lround(std::clamp(rgba[i], 0.0f, 1.0f) * 255.0f));
+    return rgb;
+}
+
+// The border's colour travels from blue to red: half way along the timeline
+// it is the colour between them, drawn as such, and at the end red. The
+// transition is long and held half way while screenshots look at it
+// (held_transition.hpp says why), then let go to its end.
 TEST_F(FocusChrome, TheBorderTravelsToTheFocusedColourOverTheBorderTimeline) {
     struct Case {
         const char* name;
@@ -144,18 +166,23 @@ TEST_F(FocusChrome, TheBorderTravelsToTheFocusedColourOverTheBorderTimeline) {
          {Case{"animated", true, true}, Case{"timeline off", false, true}, Case{"animations off", true, false}}) {
         SCOPED_TRACE(c.name);
         const bool animated = c.timeline && c.animations;
-        // Slow and linear, so that screenshots in the middle are easy to catch.
         startWith(kChromeBorder,
                   std::string(R"(
 [animation.border]
-duration_ms = 2000
 curve = "linear"
 enabled = )") + (c.timeline ? "true" : "false") +
                       "\n",
-                  c.animations);
+                  c.animations, [](Config& cfg) { cfg.animation.border.duration_ms = test::kHeldTransitionMs; });
         View* first = open("chrome.first");
         View* second = open("chrome.second");
         ASSERT_TRUE(first && second);
+        // The first window's border, on its way to blue since the second
+        // came, goes there at once.
+        ASSERT_TRUE(compositor->dispatchFrame());
+        for (View* view : {first, second})
+            if (view->borderColor.running) {
+                ASSERT_TRUE(test::holdAt(view->borderColor, 1.0));
+            }
         ASSERT_TRUE(settled(first) && settled(second));
         ASSERT_TRUE(seen([&](const test::Image& i) {
             return borderPixel(i, first) == kChromeUnfocused && borderPixel(i, second) == kChromeFocused;
@@ -164,6 +191,22 @@ enabled = )") + (c.timeline ? "true" : "false") +
         ASSERT_TRUE(focus(first));
         EXPECT_EQ(first->borderColor.running, animated);
         std::set<uint32_t> colours;
+        if (animated) {
+            // A frame stamps the start of both transitions.
+            ASSERT_TRUE(compositor->dispatchFrame());
+            ASSERT_TRUE(test::holdAt(first->borderColor, 0.5));
+            ASSERT_TRUE(test::holdAt(second->borderColor, 0.5));
+            ASSERT_TRUE(compositor->dispatchFrame());
+            const uint32_t half = drawnColour(first->borderColor);
+            uint32_t shown = 0;
+            const bool shows = seen([&](const test::Image& i) {
+                colours.insert(shown = borderPixel(i, first));
+                return colourDistance(shown, half) < 12;
+            });
+            EXPECT_TRUE(shows) << std::hex << "held at " << half << ", shown " << shown;
+            ASSERT_TRUE(test::holdAt(first->borderColor, 1.0));
+            ASSERT_TRUE(test::holdAt(second->borderColor, 1.0));
+        }
         ASSERT_TRUE(seen([&](const test::Image& i) {
             colours.insert(borderPixel(i, first));
             return borderPixel(i, first) == kChromeFocused && borderPixel(i, second) == kChromeUnfocused;
@@ -201,6 +244,10 @@ TEST_F(FocusChrome, AReloadRecoloursTheBorderAtOnce) {
     EXPECT_TRUE(seen([&](const test::Image& i) { return borderPixel(i, first) == kChromeUnfocused; }));
 }
 
+// The window that loses the focus dims to half its opacity: half way along
+// it is drawn at three quarters. The dimming is long and held half way
+// while screenshots look at it (held_transition.hpp says why), then let go
+// to its end.
 TEST_F(FocusChrome, AnUnfocusedWindowDimsGradually) {
     struct Case {
         const char* name;
@@ -208,13 +255,14 @@ TEST_F(FocusChrome, AnUnfocusedWindowDimsGradually) {
     };
     for (const Case& c : {Case{"dimming", true}, Case{"dimming off", false}}) {
         SCOPED_TRACE(c.name);
-        startWith(0, std::string(R"(
+        startWith(0,
+                  std::string(R"(
 [animation.dim_unfocused]
 dim = 0.5
-duration_ms = 2000
 curve = "linear"
 enabled = )") + (c.dimming ? "true" : "false") +
-                         "\n");
+                      "\n",
+                  true, [](Config& cfg) { cfg.animation.dim_unfocused.duration_ms = test::kHeldTransitionMs; });
         View* first = open("dim.first");
         ASSERT_TRUE(first);
         ASSERT_TRUE(seen([&](const test::Image& i) { return centre(i, first) == kChromeTerminal; }));
@@ -224,6 +272,21 @@ enabled = )") + (c.dimming ? "true" : "false") +
         std::set<int> distances;
         const uint32_t half = 0x8f9fdf; // the terminal at half opacity over white
         const uint32_t end = c.dimming ? half : kChromeTerminal;
+        if (c.dimming) {
+            // A frame stamps the start of the dimming.
+            ASSERT_TRUE(compositor->dispatchFrame());
+            ASSERT_TRUE(test::holdAt(first->focusDim, 0.5));
+            const uint32_t threeQuarters = 0x5870d0; // the terminal at 0.75 over white
+            uint32_t shown = 0;
+            const bool shows = seen([&](const test::Image& i) {
+                shown = centre(i, first);
+                distances.insert(colourDistance(shown, kChromeTerminal));
+                return colourDistance(shown, threeQuarters) < 12;
+            });
+            EXPECT_TRUE(shows) << std::hex << "shown " << shown;
+            EXPECT_NEAR(first->effectiveOpacity(), 0.75f, 0.01f);
+            ASSERT_TRUE(test::holdAt(first->focusDim, 1.0));
+        }
         ASSERT_TRUE(seen([&](const test::Image& i) {
             distances.insert(colourDistance(centre(i, first), kChromeTerminal));
             return !first->focusDim.running && colourDistance(centre(i, first), end) < 12;

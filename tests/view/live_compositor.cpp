@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "server/scene.hpp"
 
 extern "C" {
+#include <wlr/backend.h>
+#include <wlr/backend/headless.h>
 #include <wlr/types/wlr_output.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_xdg_shell.h>
@@ -172,6 +175,19 @@ std::optional<int> reaped(pid_t pid) {
 }
 
 } // namespace
+
+int nextHeadlessNumber() {
+    wl_event_loop* loop = wl_event_loop_create();
+    wlr_backend* backend = wlr_headless_backend_create(loop);
+    wlr_output* output = wlr_headless_add_output(backend, 16, 16);
+    int number = 0;
+    std::sscanf(output->name, "HEADLESS-%d", &number);
+    wlr_backend_destroy(backend);
+    wl_event_loop_destroy(loop);
+    return number + 1;
+}
+
+std::string headlessName(int number) { return "HEADLESS-" + std::to_string(number); }
 
 bool haveProgram(const std::string& name) {
     const char* path = getenv("PATH");

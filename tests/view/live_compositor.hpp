@@ -161,6 +161,13 @@ bool drawnAsAsked(const View& view);
 // Whether a program is on PATH.
 bool haveProgram(const std::string& name);
 
+// Headless outputs are numbered across the process, so a configuration that
+// names the output a compositor will have asks which number comes next: the
+// number the next headless output gets, read off a throwaway backend, and
+// the name of the output of a number ("HEADLESS-3").
+int nextHeadlessNumber();
+std::string headlessName(int number);
+
 // For a `prepare` step: loads a configuration file as the live one, with the
 // animations kept off that the file's defaults would turn on.
 void loadConfigWithoutAnimations(const std::string& file);

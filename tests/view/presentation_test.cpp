@@ -872,10 +872,7 @@ TEST_F(Presentation, FloatingAndRegionChangesMoveTheWindowOverTime) {
         if (c.mode == LayoutMode::Dwindle) {
             ASSERT_TRUE(open("pres.beside"));
         }
-        const auto at = [&] {
-            const wlr_box g = view->geometryBox();
-            return std::pair{view->layoutX(), view->layoutY()};
-        };
+        const auto at = [&] { return std::pair{view->layoutX(), view->layoutY()}; };
         // At rest: the arrangement a mapping asks for has run (it runs with a
         // later frame), no motion carries the window and it has a size.
         const auto still = [&] {
@@ -1232,8 +1229,8 @@ TEST_F(Presentation, ContentBelowATitleBarHasSquareTopCorners) {
     // the top corners as expected.
     const auto shows = [&](bool squareTop) {
         g = view->geometryBox();
-        x = view->layoutX() + g.x;
-        y = view->layoutY() + g.y;
+        x = view->layoutX();
+        y = view->layoutY();
         image = shot();
         return image.width > 0 && g.width > 100 && image.at(x + g.width / 2, y + g.height / 2) == kTerminal &&
                (image.at(x + 1, y + 1) == kTerminal) == squareTop;

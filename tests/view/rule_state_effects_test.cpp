@@ -17,12 +17,17 @@
 
 #include <wayland-server-core.h>
 
+extern "C" {
+#include <wlr/types/wlr_output.h>
+}
+
 #include "live_compositor.hpp"
 #include "ppm_image.hpp"
 #include "screenshot_poll.hpp"
 
 #include "config/config_store.hpp"
 #include "effects/view_effects.hpp"
+#include "output/output.hpp"
 #include "server/server.hpp"
 #include "view/view.hpp"
 
@@ -36,11 +41,11 @@ namespace {
 
 constexpr uint32_t kGreen = 0x00ff00, kRed = 0xff0000;
 
+// The fixture writes a section allowing tearing on the compositor's output
+// before it: the output's number depends on the outputs the process made
+// before.
 constexpr const char* kConfig = R"([layout]
 mode = "scrolling"
-
-[output.HEADLESS-1]
-tearing = true
 
 # Screenshots show the window effects too.
 [effects]
@@ -81,14 +86,16 @@ protected:
     void SetUp() override {
         for (const char* program : {"foot", "grim"})
             if (!test::haveProgram(program)) GTEST_SKIP() << program << " is not installed";
-        compositor = std::make_unique<LiveCompositor>([] {
+        const std::string output = test::headlessName(test::nextHeadlessNumber());
+        compositor = std::make_unique<LiveCompositor>([&] {
             const fs::path dir = fs::path(getenv("HOME")) / ".config" / "brivelwc";
             fs::create_directories(dir);
             std::ofstream(dir / "ring.frag") << "vec4 border(vec2 uv) { return vec4(0.0, 1.0, 0.0, 1.0); }\n";
             std::ofstream(dir / "red.frag") << "vec4 window(vec2 uv) { return vec4(1.0, 0.0, 0.0, 1.0); }\n";
-            std::ofstream(dir / "config.toml") << kConfig;
+            std::ofstream(dir / "config.toml") << "[output." << output << "]\ntearing = true\n\n" << kConfig;
             loadConfig((dir / "config.toml").c_str());
         });
+        ASSERT_EQ(compositor->server().outputs.front()->wlrOutput->name, output);
     }
 
     View* open(const std::string& appId) {

@@ -554,8 +554,9 @@ TEST_F(Scratchpads, AMemberWithAClientShadowMovesAsAMemberWithoutOne) {
     View* plain = admitted("sp-plain");
     compositor->spawn({OWN_SIZE_CLIENT, "sp-inset", "2040c0", "400", "300", "inset=20"});
     View* inset = nullptr;
-    compositor->dispatchUntil([&] { return (inset = compositor->mappedView("sp-inset")) && scratchpads().contains(inset); });
-    ASSERT_TRUE(plain && inset && scratchpads().contains(inset));
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(compositor->dispatchUntil(
+        [&] { return (inset = compositor->mappedView("sp-inset")) && scratchpads().contains(inset); }));
     ASSERT_EQ(inset->geometryBox().x, 20);
     ASSERT_FALSE(scratchpads().findEntry(plain)->wasTiled || scratchpads().findEntry(inset)->wasTiled);
     EXPECT_EQ(act({"scratchpad-toggle", "term"}), "");
@@ -579,7 +580,7 @@ TEST_F(Scratchpads, AMemberWithAClientShadowMovesAsAMemberWithoutOne) {
             const int width = std::atoi(mode);
             ASSERT_EQ(compositor->run({"wlr-randr", "--output", name, "--custom-mode", mode}).status, 0);
             ASSERT_TRUE(compositor->dispatchUntil([&] { return output.usableArea().width == width; }));
-            compositor->dispatchQueued();
+            ASSERT_TRUE(compositor->dispatchQueued());
         }
     EXPECT_TRUE(near(places().first, origin.first)) << places().first.first << "," << places().first.second;
     EXPECT_TRUE(near(places().second, origin.second)) << places().second.first << "," << places().second.second;
@@ -589,13 +590,13 @@ TEST_F(Scratchpads, AMemberWithAClientShadowMovesAsAMemberWithoutOne) {
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 2; }));
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-destroy", name}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return server().outputs.size() == 1; }));
-    compositor->dispatchQueued();
+    ASSERT_TRUE(compositor->dispatchQueued());
     ASSERT_EQ(compositor->run({BRIVELWC_BIN, "output-create", name, "1280x720"}).status, 0);
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         const ScratchpadManager::Scratchpad* term = scratchpads().findScratchpad("term");
         return term->output && term->output->wlrOutput && name == term->output->wlrOutput->name;
     }));
-    compositor->dispatchQueued();
+    ASSERT_TRUE(compositor->dispatchQueued());
     Output* home = scratchpads().findScratchpad("term")->output;
     const wlr_box box = home->layoutBox();
     const auto relative = [&](std::pair<int, int> at) { return std::pair{at.first - box.x, at.second - box.y}; };
@@ -613,11 +614,11 @@ TEST_F(Scratchpads, AMemberWithAClientShadowMovesAsAMemberWithoutOne) {
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(compositor->dispatchUntil([&] { return other->layoutBox().y == box.y + box.height; }));
     scratchpads().moveScratchpad("term", other, nullptr, true);
-    compositor->dispatchQueued();
+    ASSERT_TRUE(compositor->dispatchQueued());
     const auto shownThere = places();
     ASSERT_TRUE(scratchpads().restoreView(plain, other, false, nullptr));
     ASSERT_TRUE(scratchpads().restoreView(inset, other, false, nullptr));
-    compositor->dispatchQueued();
+    ASSERT_TRUE(compositor->dispatchQueued());
     const auto restored = places();
     EXPECT_EQ(plain->workspace, home->workspaceGroup->active);
     EXPECT_EQ(inset->workspace, home->workspaceGroup->active);

@@ -192,7 +192,9 @@ TEST_F(WindowRulesLive, OpeningRulesPlaceAndShapeTheWindow) {
         {"tabby", [](View& v) { return v.tiled && v.inTabGroup(); }, "opens its column as tabs"},
     };
     // Workspace 3 exists for the rule that names it.
-    WorkspaceGroup* group = open("plain-first")->workspace ? viewOf("plain-first")->workspace->group : nullptr;
+    View* first = open("plain-first");
+    ASSERT_TRUE(first && first->workspace);
+    WorkspaceGroup* group = first->workspace->group;
     ASSERT_NE(group, nullptr);
     while (group->workspaces.size() < 3) {
         const std::string name = std::to_string(group->workspaces.size() + 1);
@@ -649,9 +651,9 @@ TEST_F(WindowRulesLive, ALateTitleOnlyRecordsTheRulesOfAnAttachedDialog) {
 
 TEST_F(WindowRulesLive, ANamedColumnAskedToShowTabsTakesItsWindowsAsTabs) {
     View* one = open("news-one");
-    open("plain");
+    View* plain = open("plain");
     View* two = open("news-two");
-    ASSERT_TRUE(one && two && one->workspace);
+    ASSERT_TRUE(one && plain && two && one->workspace);
     Workspace* workspace = one->workspace;
     ASSERT_TRUE(compositor->dispatchUntil([&] { return workspace->holds(two); }, 10000));
     EXPECT_EQ(workspace->layout->columnOf(one), workspace->layout->columnOf(two));

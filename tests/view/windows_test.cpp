@@ -23,6 +23,7 @@
 extern "C" {
 #include <wlr/backend/session.h>
 #include <wlr/types/wlr_compositor.h>
+#include <wlr/types/wlr_cursor.h>
 #include <wlr/types/wlr_seat.h>
 #include <wlr/types/wlr_xdg_shell.h>
 }
@@ -496,6 +497,27 @@ TEST_F(Windows, AClientThatBreaksTheProtocolIsDisconnectedAndTheOthersStay) {
     EXPECT_TRUE(waitForMapped(2));
 }
 
+// Where the scene draws the buffer of the window's root surface, in layout
+// coordinates; none while it is not in the scene.
+std::optional<std::pair<int, int>> rootBufferAt(const View& view) {
+    struct Found {
+        wlr_surface* surface;
+        int x, y;
+        bool found;
+    } root{view.rootSurface(), 0, 0, false};
+    wlr_scene_node_for_each_buffer(
+        &view.rootTree->node,
+        [](wlr_scene_buffer* buffer, int, int, void* data) {
+            auto* state = static_cast<Found*>(data);
+            wlr_scene_surface* shown = wlr_scene_surface_try_from_buffer(buffer);
+            if (state->found || !shown || shown->surface != state->surface) return;
+            state->found = wlr_scene_node_coords(&buffer->node, &state->x, &state->y);
+        },
+        &root);
+    if (!root.found) return std::nullopt;
+    return std::pair{root.x, root.y};
+}
+
 // Floating windows with title bars where the client leaves them to the
 // compositor, and an in-process mouse that drags them by it.
 // A client that draws its own shadow begins its window geometry inside its
@@ -519,23 +541,10 @@ TEST(ShadowedWindows, TheGeometryLiesWhereTheWindowIsAndItsMenuStaysOnTheOutput)
     const int x = view->layoutTargetX(), y = view->layoutTargetY();
 
     // The buffer begins the margin before the geometry.
-    struct Found {
-        wlr_surface* surface;
-        int x, y;
-        bool found;
-    } root{view->rootSurface(), 0, 0, false};
-    wlr_scene_node_for_each_buffer(
-        &view->rootTree->node,
-        [](wlr_scene_buffer* buffer, int, int, void* data) {
-            auto* state = static_cast<Found*>(data);
-            wlr_scene_surface* shown = wlr_scene_surface_try_from_buffer(buffer);
-            if (state->found || !shown || shown->surface != state->surface) return;
-            state->found = wlr_scene_node_coords(&buffer->node, &state->x, &state->y);
-        },
-        &root);
-    ASSERT_TRUE(root.found);
-    EXPECT_EQ(root.x, x - kMargin);
-    EXPECT_EQ(root.y, y - kMargin);
+    const std::optional<std::pair<int, int>> root = rootBufferAt(*view);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->first, x - kMargin);
+    EXPECT_EQ(root->second, y - kMargin);
 
     // The 1000 wide menu at (20, 20) of the geometry would pass the right
     // edge of the output.
@@ -589,28 +598,56 @@ TEST_F(FloatingWindows, TheEntrySaysWhetherTheWindowHasATitleBar) {
 }
 
 // While the pointer carries a floating window (the main modifier held) the
-// entry names the place it is drawn at, the geometry origin as everywhere
-// else, also for a client whose geometry starts inside its buffer.
+// entry names the place it is drawn at, where the pointer has it: the
+// geometry origin as everywhere else, also for a client whose geometry
+// starts inside its buffer (the one with a margin of its own).
 TEST_F(FloatingWindows, ADraggedWindowIsReportedWhereThePointerHasIt) {
     test::TestKeyboard keyboard(compositor->server(), "test keyboard");
-    for (const std::string decorations : {"server", "client"}) {
-        SCOPED_TRACE(decorations);
-        View* view = open("qw-" + decorations, decorations);
+    constexpr int kInset = 20;
+    struct Case {
+        const char* name;
+        std::function<View*()> open;
+        int inset; // where the geometry begins in the root surface's buffer, when known
+    };
+    const Case cases[] = {
+        {"server-side decorations", [&] { return open("qw-server", "server"); }, -1},
+        {"client-side decorations", [&] { return open("qw-client", "client"); }, -1},
+        {"a margin of its own",
+         [&] {
+             return compositor->openFocused(
+                 {OWN_SIZE_CLIENT, "qw-inset", "2040c0", "500", "400", "inset=" + std::to_string(kInset)});
+         },
+         kInset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View* view = c.open();
         ASSERT_TRUE(view);
         ASSERT_FALSE(view->tiled);
         ASSERT_TRUE(compositor->settle(*view));
-        const wlr_box geometry = view->geometryBox();
-        cursor().warpTo(view->layoutTargetX() + 100, view->layoutTargetY() + 100);
+        if (c.inset >= 0) ASSERT_EQ(view->geometryBox().x, c.inset);
+        // Pressed this far into the window, the pointer holds it there.
+        constexpr int kHold = 100;
+        cursor().warpTo(view->layoutTargetX() + kHold, view->layoutTargetY() + kHold);
         keyboard.key(KEY_LEFTMETA, true);
         mouse->button(BTN_LEFT, true);
         ASSERT_TRUE(cursor().isDraggingView(view));
         for (int step = 0; step < 2; ++step) {
             for (int i = 0; i < 10; ++i) mouse->move(8, 5);
-            const int x = view->layoutX(), y = view->layoutY();
+            const int x = static_cast<int>(cursor().wlrCursor->x) - kHold;
+            const int y = static_cast<int>(cursor().wlrCursor->y) - kHold;
             const nlohmann::json entry = compositor->windowEntry(view);
             ASSERT_TRUE(cursor().isDraggingView(view));
             EXPECT_EQ(entry["x"], x);
             EXPECT_EQ(entry["y"], y);
+            // The window is drawn there: its buffer begins the geometry's
+            // offset before it.
+            const std::optional<std::pair<int, int>> buffer = rootBufferAt(*view);
+            ASSERT_TRUE(buffer);
+            const wlr_box geometry = view->geometryBox();
+            EXPECT_EQ(buffer->first + geometry.x, x);
+            EXPECT_EQ(buffer->second + geometry.y, y);
+            if (c.inset >= 0) EXPECT_EQ(buffer->first + c.inset, x);
         }
         mouse->button(BTN_LEFT, false);
         keyboard.key(KEY_LEFTMETA, false);

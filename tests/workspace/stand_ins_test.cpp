@@ -175,7 +175,7 @@ TEST_F(StandIns, AMemberTakenFromAStandInGoesBackToItsWorkspacesPlaceOnItsOutput
     ASSERT_TRUE(scratchpads.findEntry(member)->homeDisplaced);
 
     plug(kVanishing);
-    compositor->dispatchQueued();
+    ASSERT_TRUE(compositor->dispatchQueued());
     WorkspaceGroup& group = *output(kVanishing)->workspaceGroup;
     ASSERT_LT(group.workspaces.size(), 3u);
     Workspace* shown = group.active;

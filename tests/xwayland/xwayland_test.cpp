@@ -453,7 +453,11 @@ TEST_F(XwaylandClients, ThePointerBackOnItsWindowLeavesAnUnmanagedWindowTheKeybo
     ASSERT_TRUE(compositor->dispatchUntil([&] {
         return server.seat->wlrSeat->pointer_state.focused_surface == view->rootSurface();
     })) << "the pointer did not reach the window";
-    compositor->dispatch(200);
+    // Hover focus decides as the pointer enters the window; the work it
+    // would queue and the frame after it show whether the window took the
+    // keyboard.
+    ASSERT_TRUE(compositor->dispatchQueued());
+    ASSERT_TRUE(compositor->dispatchFrame());
     EXPECT_EQ(server.seatFocusedSurface(), menu) << "the window took the keyboard from its popup";
 }
 
