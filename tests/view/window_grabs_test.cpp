@@ -523,6 +523,56 @@ TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {
     EXPECT_LT(ws.layout->widthFraction(ws.layout->columnOf(second)), before);
 }
 
+// A column's right edge held with the modifier and the right button goes on
+// resizing that window's column when the columns change under the drag: a
+// window to its left closes, or its column is moved with the keyboard.
+TEST_F(WindowGrabs, ATiledResizeFollowsItsWindowWhenTheColumnsChange) {
+    struct Case {
+        const char* name;
+        bool closeLeft;
+    };
+    for (const Case& c : {Case{"a window to the left closes", true}, Case{"the column is moved left", false}}) {
+        SCOPED_TRACE(c.name);
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        View* third = open("third");
+        ASSERT_TRUE(first && second && third);
+        ASSERT_TRUE(settle());
+        Layout& layout = *workspace().layout;
+        pointInto(second, 0.95, 0.5);
+        holdModifier(true);
+        mouse->button(BTN_RIGHT, true);
+        ASSERT_TRUE(cursor().isResizingView(second));
+        drag(60, 0);
+        if (c.closeLeft) {
+            compositor->kill(pids["first"]);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("first") == nullptr; }));
+        } else {
+            keyboard->key(KEY_LEFTSHIFT, true);
+            keyboard->key(KEY_LEFT, true);
+            keyboard->key(KEY_LEFT, false);
+            keyboard->key(KEY_LEFTSHIFT, false);
+            ASSERT_EQ(layout.columnOf(second), 0);
+        }
+        ASSERT_TRUE(cursor().isResizingView(second));
+        ASSERT_TRUE(compositor->dispatchFrame());
+        const double secondBefore = layout.widthFraction(layout.columnOf(second));
+        const double thirdBefore = layout.widthFraction(layout.columnOf(third));
+        const double firstBefore = c.closeLeft ? 0.0 : layout.widthFraction(layout.columnOf(first));
+        drag(100, 0);
+        mouse->button(BTN_RIGHT, false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+        EXPECT_GT(layout.widthFraction(layout.columnOf(second)), secondBefore + 0.05);
+        EXPECT_DOUBLE_EQ(layout.widthFraction(layout.columnOf(third)), thirdBefore);
+        if (!c.closeLeft) EXPECT_DOUBLE_EQ(layout.widthFraction(layout.columnOf(first)), firstBefore);
+        keyboard.reset();
+        mouse.reset();
+        compositor.reset();
+    }
+}
+
 // Slow, linear size and move timelines; the fixture turns animations off,
 // these tests turn them on again.
 constexpr char kSlowTimelines[] =
