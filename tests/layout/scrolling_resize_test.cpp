@@ -81,6 +81,41 @@ TEST_F(ScrollingResize, LeadingEdgeMovesTheBoundaryWithThePreviousColumn) {
     EXPECT_TRUE(layout.scrollCentered());
 }
 
+TEST_F(ScrollingResize, TheGrabFollowsItsWindowWhenTheColumnsChange) {
+    addColumns({0.5, 0.5, 0.5});
+    auto grab = layout.beginResize(v[1], WLR_EDGE_RIGHT, kArea);
+    grab->applyDelta(40, 0, kArea);
+    ASSERT_EQ(layout.columnWidth(1, 1000), 534);
+    const int neighbour = layout.columnWidth(2, 1000);
+    // The column before it goes: the drag goes on from where it stands.
+    layout.removeView(v[0]);
+    grab->applyDelta(60, 0, kArea);
+    EXPECT_EQ(layout.columnWidth(0, 1000), 534);
+    grab->applyDelta(100, 0, kArea);
+    EXPECT_EQ(layout.columnWidth(0, 1000), 574);
+    EXPECT_EQ(layout.columnWidth(1, 1000), neighbour);
+    // Its column moved after the other one: the same window still.
+    layout.moveColumn(0, 1);
+    grab->applyDelta(100, 0, kArea);
+    grab->applyDelta(80, 0, kArea);
+    EXPECT_EQ(layout.columnWidth(1, 1000), 554);
+    EXPECT_EQ(layout.columnWidth(0, 1000), neighbour);
+
+    // A row above it in its column goes: its own boundary still moves.
+    ScrollingLayout rows;
+    rows.config = &config;
+    rows.insertView(v[10], 0);
+    rows.insertViewIntoColumn(v[11], 0, 1);
+    rows.insertViewIntoColumn(v[12], 0, 2);
+    auto boundary = rows.beginResize(v[11], WLR_EDGE_BOTTOM, kArea);
+    rows.removeView(v[10]);
+    boundary->applyDelta(0, 247, kArea);
+    EXPECT_DOUBLE_EQ(rows.heightWeight(0, 0), 1.0);
+    boundary->applyDelta(0, 494, kArea); // a quarter of the space below it now
+    EXPECT_NEAR(rows.heightWeight(0, 0), 1.5, 1e-9);
+    EXPECT_NEAR(rows.heightWeight(0, 1), 0.5, 1e-9);
+}
+
 TEST_F(ScrollingResize, EdgesOffered) {
     addColumns({0.5, 0.5});
     EXPECT_EQ(layout.sanitizeResizeEdges(v[0], WLR_EDGE_LEFT | WLR_EDGE_TOP), uint32_t{WLR_EDGE_TOP});

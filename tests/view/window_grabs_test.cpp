@@ -37,6 +37,7 @@ extern "C" {
 #include "layout/scrolling_layout.hpp"
 #include "output/output.hpp"
 #include "server/server.hpp"
+#include "ui/title_bar_geometry.hpp"
 #include "view/focus_manager.hpp"
 #include "view/hint_rect.hpp"
 #include "view/view_notices.hpp"
@@ -521,6 +522,56 @@ TEST_F(WindowGrabs, ModifierRightDragResizesATiledColumn) {
     holdModifier(false);
     EXPECT_TRUE(cursor().isPassthrough());
     EXPECT_LT(ws.layout->widthFraction(ws.layout->columnOf(second)), before);
+}
+
+// A column's right edge held with the modifier and the right button goes on
+// resizing that window's column when the columns change under the drag: a
+// window to its left closes, or its column is moved with the keyboard.
+TEST_F(WindowGrabs, ATiledResizeFollowsItsWindowWhenTheColumnsChange) {
+    struct Case {
+        const char* name;
+        bool closeLeft;
+    };
+    for (const Case& c : {Case{"a window to the left closes", true}, Case{"the column is moved left", false}}) {
+        SCOPED_TRACE(c.name);
+        startWith("scrolling");
+        View* first = open("first");
+        View* second = open("second");
+        View* third = open("third");
+        ASSERT_TRUE(first && second && third);
+        ASSERT_TRUE(settle());
+        Layout& layout = *workspace().layout;
+        pointInto(second, 0.95, 0.5);
+        holdModifier(true);
+        mouse->button(BTN_RIGHT, true);
+        ASSERT_TRUE(cursor().isResizingView(second));
+        drag(60, 0);
+        if (c.closeLeft) {
+            compositor->kill(pids["first"]);
+            ASSERT_TRUE(compositor->dispatchUntil([&] { return compositor->mappedView("first") == nullptr; }));
+        } else {
+            keyboard->key(KEY_LEFTSHIFT, true);
+            keyboard->key(KEY_LEFT, true);
+            keyboard->key(KEY_LEFT, false);
+            keyboard->key(KEY_LEFTSHIFT, false);
+            ASSERT_EQ(layout.columnOf(second), 0);
+        }
+        ASSERT_TRUE(cursor().isResizingView(second));
+        ASSERT_TRUE(compositor->dispatchFrame());
+        const double secondBefore = layout.widthFraction(layout.columnOf(second));
+        const double thirdBefore = layout.widthFraction(layout.columnOf(third));
+        const double firstBefore = c.closeLeft ? 0.0 : layout.widthFraction(layout.columnOf(first));
+        drag(100, 0);
+        mouse->button(BTN_RIGHT, false);
+        holdModifier(false);
+        EXPECT_TRUE(cursor().isPassthrough());
+        EXPECT_GT(layout.widthFraction(layout.columnOf(second)), secondBefore + 0.05);
+        EXPECT_DOUBLE_EQ(layout.widthFraction(layout.columnOf(third)), thirdBefore);
+        if (!c.closeLeft) EXPECT_DOUBLE_EQ(layout.widthFraction(layout.columnOf(first)), firstBefore);
+        keyboard.reset();
+        mouse.reset();
+        compositor.reset();
+    }
 }
 
 // Slow, linear size and move timelines; the fixture turns animations off,
@@ -1339,6 +1390,52 @@ TEST_F(WindowGrabs, AWindowAClientsDragBringsInOpensWithoutAnimation) {
     EXPECT_FALSE(torn->openingActive());
     EXPECT_DOUBLE_EQ(torn->fade.current, 1.0);
     mouse->button(BTN_LEFT, false);
+}
+
+// A window carried by a client's drag does not hide the frame beneath it
+// from the pointer, as it does not hide the windows beneath: the close
+// button of the window under the pointer shows the pointer on it.
+TEST_F(WindowGrabs, TheFrameBeneathAWindowThatAClientsDragCarriesShowsThePointerOnIt) {
+    startWith("stacking", R"(
+[appearance.title_bar]
+mode = "forced"
+
+[[window_rule]]
+match.app_id = "^beneath$"
+default_position = { x = 600, y = 400, anchor = "top_left" }
+
+[[window_rule]]
+match.app_id = "^tabs$"
+default_position = { x = 40, y = 40, anchor = "top_left" }
+)");
+    View* beneath = open("beneath");
+    ASSERT_NE(beneath, nullptr);
+    const std::string out = dir.file("drag.out");
+    const auto [source, torn] = openCarriedTab(out);
+    ASSERT_TRUE(source && torn);
+    ASSERT_GT(beneath->titleBarHeight(), 0);
+    // The middle of the close button in the title bar of the window beneath.
+    const wlr_box box = beneath->targetBox();
+    const double barY = box.y - beneath->titleBarHeight() / 2.0;
+    double closeX = -1;
+    for (int x = box.x; x < box.x + box.width && closeX < 0; ++x)
+        if (beneath->ssdFramePointAt(x, barY).first == static_cast<uint8_t>(SsdFramePart::Close)) closeX = x + 4;
+    ASSERT_GE(closeX, 0);
+    ASSERT_EQ(beneath->ssdFramePointAt(closeX, barY).first, static_cast<uint8_t>(SsdFramePart::Close));
+
+    pointInto(source);
+    mouse->button(BTN_LEFT, true);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return cursor().toplevelDragActive; }, 10000));
+    dragTo(closeX, barY);
+    drag(1, 0, 1);
+    const wlr_box carried = torn->targetBox();
+    ASSERT_TRUE(carried.x < closeX + 1 && closeX + 1 < carried.x + carried.width && carried.y < barY &&
+                barY < carried.y + carried.height)
+        << "the carried window covers the button";
+    EXPECT_EQ(cursor().hoveredFrameView, beneath);
+    mouse->button(BTN_LEFT, false);
+    EXPECT_TRUE(
+        compositor->dispatchUntil([&] { return test::readFile(out).find("finished") != std::string::npos; }, 10000));
 }
 
 // While a client's drag carries a window, a second button goes to the drag:

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -144,7 +145,8 @@ TEST_F(TextsBesideFusion, MarkedTabsReadWhole)
 
 // Texts that Qt's widgets show as they are: a combo box's entry, a header
 // section and an MDI window's title keep every ampersand and lie inside the
-// label rectangle their style answers for them.
+// label rectangle their style answers for them, and a progress bar's text
+// keeps them too.
 TEST_F(TextsBesideFusion, PlainTextsKeepTheirAmpersands)
 {
     const char *const texts[] = {"Salt & Pepper", "Q&A", "R&&D", "Tom & Jerry"};
@@ -191,6 +193,15 @@ TEST_F(TextsBesideFusion, PlainTextsKeepTheirAmpersands)
             QMdiSubWindow *window = showWindow(area, text, QSize(300, 150), style);
             EXPECT_EQ(show(joinedText(drawnTexts(window), QRectF(0, 0, window->width(), 30))), show(text))
                 << where << " window title";
+
+            QProgressBar progress;
+            progress.setRange(0, 100);
+            progress.setValue(50);
+            progress.setFormat(text + QStringLiteral(" %p%"));
+            progress.resize(300, progress.sizeHint().height());
+            showIn(&progress, style);
+            EXPECT_EQ(show(joinedText(drawnTexts(&progress), progress.rect())), show(text + QStringLiteral(" 50%")))
+                << where << " progress bar";
         }
     }
 }

@@ -51,6 +51,7 @@ extern "C" {
 #include "test_pointer.hpp"
 #include "text_patterns.hpp"
 #include "ui/quit_confirm.hpp"
+#include "view/surface_effects.hpp"
 #include "layout/layout.hpp"
 #include "view/view.hpp"
 #include "workspace/workspace.hpp"
@@ -711,6 +712,86 @@ TEST_F(XwaylandClients, ShapedXeyesIsCutToItsShape) {
         },
         20000))
         << std::hex << "corner " << corner << " eye " << eye;
+}
+
+// The blur behind shaped xeyes lies behind its eyes only: between its eyes,
+// beside the edge of a white xterm beneath, the screen shows what it showed
+// before xeyes came, and the blur node is cut to the shape of its buffer.
+TEST_F(XwaylandClients, TheBlurBehindAShapedX11WindowIsCutToItsShape) {
+    dir.write("rules.toml", "[layout]\nmode = \"stacking\"\n\n"
+                            "[appearance.blur]\nenabled = true\noptimized = false\n\n"
+                            "[[window_rule]]\nmatch.app_id = \"^(XEyes|Lit)$\"\n"
+                            "border_width = 0\nshadow = false\ntitle_bar = \"off\"\n\n"
+                            "[[window_rule]]\nmatch.app_id = \"^XEyes$\"\nblur = true\nopacity = 0.9\n");
+    const std::string rules = dir.file("rules.toml");
+    start([&] { test::loadConfigWithoutAnimations(rules); });
+    if (!compositor) return;
+    std::string missing;
+    if (!havePrograms({"xeyes", "grim"}, missing)) GTEST_SKIP() << missing << " is not installed";
+    xterm("Lit", "sleep 120", {"-bg", "white"});
+    View* lit = waitForWindow("Lit");
+    ASSERT_NE(lit, nullptr);
+    lit->setPosition(100, 100);
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return lit->targetBox().x == 100 && lit->targetBox().y == 100; }));
+    const wlr_box beneath = lit->targetBox();
+    ASSERT_GT(beneath.height, 40);
+    // Just right of the xterm, on the desktop.
+    const int pointX = beneath.x + beneath.width + 4, pointY = beneath.y + 23;
+    ASSERT_TRUE(compositor->dispatchFrame());
+    const test::Image before = screenshot();
+    ASSERT_GT(before.width, pointX);
+
+    compositor->spawn({"xeyes", "-geometry", "300x200"});
+    View* view = waitForWindow("XEyes");
+    ASSERT_NE(view, nullptr);
+    const Xwayland& xwayland = *compositor->server().xwayland;
+    ASSERT_TRUE(compositor->dispatchUntil([&] { return view->geometryBox().width > 100; }));
+    // The top of xeyes between its eyes, where it shows nothing, on that point.
+    const int eyesX = pointX - view->geometryBox().width / 2, eyesY = pointY - 3;
+    view->setPosition(eyesX, eyesY);
+    // The blur's cut, in the blur node's coordinates, and the shape of the
+    // buffer that masks it, moved there.
+    pixman_region32_t cut, shape;
+    pixman_region32_init(&cut);
+    pixman_region32_init(&shape);
+    wlr_scene_blur* blur = nullptr;
+    const bool cutToShape = compositor->dispatchUntil(
+        [&] {
+            blur = view->blur ? view->blur->node() : nullptr;
+            wlr_scene_buffer* mask = blur ? wlr_scene_blur_get_transparency_mask_source(blur) : nullptr;
+            const pixman_region32_t* masked = mask ? wlr_scene_node_get_clip_region(&mask->node) : nullptr;
+            const pixman_region32_t* own = blur ? wlr_scene_node_get_clip_region(&blur->node) : nullptr;
+            if (!xwayland.surfaceShape(view->rootSurface()) || !masked || !own) return false;
+            if (view->targetBox().x != eyesX || view->targetBox().y != eyesY) return false;
+            int mx = 0, my = 0, bx = 0, by = 0;
+            wlr_scene_node_coords(&mask->node, &mx, &my);
+            wlr_scene_node_coords(&blur->node, &bx, &by);
+            pixman_region32_copy(&shape, masked);
+            pixman_region32_translate(&shape, mx - bx, my - by);
+            pixman_region32_copy(&cut, own);
+            return pixman_region32_equal(&cut, &shape) != 0;
+        },
+        20000);
+    EXPECT_TRUE(cutToShape) << "blur " << blur;
+    if (cutToShape) {
+        EXPECT_FALSE(pixman_region32_contains_point(&cut, blur->width / 2, 3, nullptr)) << "between the eyes";
+        EXPECT_TRUE(pixman_region32_contains_point(&cut, blur->width / 4, blur->height / 2, nullptr))
+            << "the left eye is not blurred";
+    }
+    pixman_region32_fini(&cut);
+    pixman_region32_fini(&shape);
+    // On the screen: the eye is drawn, the point between the eyes is not.
+    const int eyeX = eyesX + view->geometryBox().width / 4, eyeY = eyesY + view->geometryBox().height / 2;
+    uint32_t between = 0;
+    EXPECT_TRUE(compositor->dispatchUntil(
+        [&] {
+            const test::Image image = screenshot();
+            if (image.width <= eyeX || image.height <= eyeY) return false;
+            between = image.at(pointX, pointY);
+            return image.at(eyeX, eyeY) != before.at(eyeX, eyeY) && between == before.at(pointX, pointY);
+        },
+        10000))
+        << std::hex << "between the eyes " << between << " before " << before.at(pointX, pointY);
 }
 
 // Fullscreen, shaped xeyes covers its output with its eyes only: no

@@ -79,7 +79,9 @@ const ElementFactory Header{"HeaderElement", QStyleOption::SO_Header, kNone, con
 const ElementFactory HeaderAnyOption{"HeaderElement", kAny, kNone, construct<HeaderElement>};
 const ElementFactory TreeView{"TreeViewElement", kAny, kNone, construct<TreeViewElement>};
 const ElementFactory ScrollBar{"ScrollBarElement", QStyleOption::SO_Slider, kNone, construct<ScrollBarElement>};
-const ElementFactory ProgressBar{"ProgressBarElement", QStyleOption::SO_ProgressBar, kMnemonics,
+// A progress bar's text is plain too: its ampersands are glyphs, as Qt's
+// own styles draw them.
+const ElementFactory ProgressBar{"ProgressBarElement", QStyleOption::SO_ProgressBar, kNone,
                                  construct<ProgressBarElement>};
 const ElementFactory Slider{"SliderElement", QStyleOption::SO_Slider, kNone, construct<SliderElement>};
 const ElementFactory Tab{"TabElement", QStyleOption::SO_Tab, kPaddedMnemonics, construct<TabElement>};

@@ -33,7 +33,11 @@ void toggleMaximizeLikeClient(View& view) {
 
 Cursor::FrameHit Cursor::frameAt(double lx, double ly) const {
     double nx = 0, ny = 0;
-    wlr_scene_node* node = wlr_scene_node_at(&server.scene->tree.node, lx, ly, &nx, &ny);
+    // A window the pointer holds hides no frame beneath it, as it hides no
+    // surface (FocusManager::viewAt).
+    const View* grabbed = isPassthrough() ? nullptr : grabbedView();
+    wlr_scene_node* node = wlr_scene_node_at_excluding(
+        &server.scene->tree.node, lx, ly, &nx, &ny, grabbed && grabbed->rootTree ? &grabbed->rootTree->node : nullptr);
     if (!node || node->type != WLR_SCENE_NODE_RECT || server.locked) return {};
     SceneNode* tag = nearestSceneNodeTag(node);
     if (!tag || tag->kind != SceneNodeKind::View) return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "layout/layout_math.hpp"
 #include "layout/scrolling_columns.hpp"
@@ -136,6 +137,8 @@ public:
     bool unmaximizeOnBegin() const override { return wasFullWidth; }
 
     ScrollingLayout* owner = nullptr;
+    // The window taken: the grab follows it to whatever column it stands in.
+    View* view = nullptr;
     int32_t column = -1;
     int32_t row = -1;
     uint32_t edges = 0;
@@ -152,6 +155,9 @@ public:
     double startBeforeWeight = 0.0;
     double startAfterWeight = 0.0;
 
+    // Takes the start values from the column as it stands now.
+    void takeStart(int index, int viewport);
+
 private:
     // The viewport along the strip, the spacing between tiles and the width
     // of the widest column (kMaxColumnFraction), in pixels.
@@ -160,6 +166,17 @@ private:
         double spacing = 0.0;
         int64_t cap = 1;
     };
+    // What the start values were taken from: the window's column, its
+    // place among the columns and the column before it.
+    struct Place {
+        int32_t column = -1;
+        size_t columns = 0;
+        std::vector<View*> rows;
+        std::vector<TabGroup> tabs;
+        std::vector<View*> previousRows;
+        bool operator==(const Place&) const = default;
+    };
+    Place placeNow(int index) const;
     void resizeAlongStrip(double strip, const StripMetrics& metrics);
     int64_t growColumn(double moved, double slack, bool centered, const StripMetrics& metrics);
     void moveBoundaryWithPrevious(double strip, const StripMetrics& metrics);
@@ -167,6 +184,11 @@ private:
     int64_t minimumWidth(int index, const StripMetrics& metrics) const;
     int64_t maximumWidth(int index, const StripMetrics& metrics) const;
     void storeWidth(int index, int64_t pixels, const StripMetrics& metrics);
+
+    Place place;
+    // The pointer's movement when the start values were last taken.
+    double originX = 0.0;
+    double originY = 0.0;
 };
 
 namespace {
@@ -211,55 +233,81 @@ std::unique_ptr<ResizeGrab> ScrollingLayout::beginResize(View* view, uint32_t ed
     if (column < 0) return nullptr;
     auto grab = std::make_unique<ScrollingResizeGrab>();
     grab->owner = this;
-    grab->column = column;
-    grab->row = rowOf(view);
+    grab->view = view;
     grab->edges = edges;
     grab->vertical = vertical();
     if (isFullWidth(column)) {
         clearFullWidthState(column);
         grab->wasFullWidth = true;
     }
-    int v = viewportOf(area, grab->vertical, outerInset());
-    grab->startColumnX = columnX(column, v);
-    grab->startWidth = columnWidth(column, v);
-    grab->startStripLength = rawTotalWidth(v);
-    grab->startScroll = scroll_;
-    grab->wideColumn = grab->startWidth >= v || grab->wasFullWidth;
-    if (!grab->wideColumn && column > 0) grab->startPreviousWidth = columnWidth(column - 1, v);
+    grab->takeStart(column, viewportOf(area, grab->vertical, outerInset()));
+    return grab;
+}
 
-    if ((edges & crossEdges(grab->vertical)) && grab->row >= 0) {
-        const Column& c = columns_[column];
-        Unit unit = unitAt(c, static_cast<size_t>(grab->row));
-        if (edges & leadingCrossEdge(grab->vertical)) {
-            grab->afterUnit = static_cast<int32_t>(unit.first);
-            grab->startAfterWeight = heightWeight(column, grab->afterUnit);
-            if (unit.first == 0) {
-                grab->beforeUnit = -1;
-                grab->startBeforeWeight = c.topGapWeight;
-            } else {
-                grab->beforeUnit = static_cast<int32_t>(unitAt(c, unit.first - 1).first);
-                grab->startBeforeWeight = heightWeight(column, grab->beforeUnit);
-            }
+ScrollingResizeGrab::Place ScrollingResizeGrab::placeNow(int index) const {
+    const ScrollingLayout& layout = *owner;
+    const Column& c = layout.columns_[index];
+    Place now{index, layout.columns_.size(), c.rows, c.tabGroups, {}};
+    if (index > 0) now.previousRows = layout.columns_[index - 1].rows;
+    return now;
+}
+
+void ScrollingResizeGrab::takeStart(int index, int v) {
+    ScrollingLayout& layout = *owner;
+    column = index;
+    row = layout.rowOf(view);
+    place = placeNow(index);
+    startColumnX = layout.columnX(column, v);
+    startWidth = layout.columnWidth(column, v);
+    startStripLength = layout.rawTotalWidth(v);
+    startScroll = layout.scroll_;
+    wideColumn = startWidth >= v || wasFullWidth;
+    startPreviousWidth = !wideColumn && column > 0 ? layout.columnWidth(column - 1, v) : 0;
+    beforeUnit = afterUnit = -1;
+    startBeforeWeight = startAfterWeight = 0.0;
+    if (!(edges & crossEdges(vertical)) || row < 0) return;
+    const Column& c = layout.columns_[column];
+    Unit unit = unitAt(c, static_cast<size_t>(row));
+    if (edges & leadingCrossEdge(vertical)) {
+        afterUnit = static_cast<int32_t>(unit.first);
+        startAfterWeight = layout.heightWeight(column, afterUnit);
+        if (unit.first == 0) {
+            beforeUnit = -1;
+            startBeforeWeight = c.topGapWeight;
         } else {
-            grab->beforeUnit = static_cast<int32_t>(unit.first);
-            grab->startBeforeWeight = heightWeight(column, grab->beforeUnit);
-            if (unit.end < c.rows.size()) {
-                grab->afterUnit = static_cast<int32_t>(unit.end);
-                grab->startAfterWeight = heightWeight(column, grab->afterUnit);
-            } else {
-                grab->afterUnit = -1;
-                grab->startAfterWeight = c.bottomGapWeight;
-            }
+            beforeUnit = static_cast<int32_t>(unitAt(c, unit.first - 1).first);
+            startBeforeWeight = layout.heightWeight(column, beforeUnit);
+        }
+    } else {
+        beforeUnit = static_cast<int32_t>(unit.first);
+        startBeforeWeight = layout.heightWeight(column, beforeUnit);
+        if (unit.end < c.rows.size()) {
+            afterUnit = static_cast<int32_t>(unit.end);
+            startAfterWeight = layout.heightWeight(column, afterUnit);
+        } else {
+            afterUnit = -1;
+            startAfterWeight = c.bottomGapWeight;
         }
     }
-    return grab;
 }
 
 void ScrollingResizeGrab::applyDelta(double dx, double dy, const wlr_box& area) {
     ScrollingLayout& layout = *owner;
-    if (column < 0 || static_cast<size_t>(column) >= layout.columns_.size()) return;
+    // A window that left the layout is resized no more.
+    const int now = layout.columnOf(view);
+    if (now < 0) return;
     StripMetrics metrics;
     metrics.viewport = viewportOf(area, vertical, layout.outerInset());
+    // The columns changed under the drag (a window closed or moved, the
+    // column moved): the rest of the drag resizes the same window from
+    // where it stands now.
+    if (placeNow(now) != place) {
+        takeStart(now, metrics.viewport);
+        originX = dx;
+        originY = dy;
+    }
+    dx -= originX;
+    dy -= originY;
     metrics.spacing = layout.tileSpacing();
     const double stride = metrics.viewport + metrics.spacing;
     metrics.cap = std::max<int64_t>(1, static_cast<int64_t>(std::floor(kMaxColumnFraction * stride - metrics.spacing)));

@@ -176,6 +176,28 @@ void SurfaceBlur::update(wlr_scene_tree* tree, wlr_scene_tree* maskTree, wlr_sur
     if (node_->width != box.width || node_->height != box.height) wlr_scene_blur_set_size(node_, box.width, box.height);
     if (!fx_corner_radii_eq(node_->corner_radii, radii)) wlr_scene_blur_set_corner_radii(node_, radii);
     if (node_->alpha != alpha_) wlr_scene_blur_set_alpha(node_, alpha_);
+    cutToMask();
+}
+
+// A mask that shows only part of its buffer (an X11 window's shape) has the
+// blur behind that part alone.
+void SurfaceBlur::cutToMask() {
+    wlr_scene_buffer* mask = wlr_scene_blur_get_transparency_mask_source(node_);
+    const pixman_region32_t* shown = mask ? wlr_scene_node_get_clip_region(&mask->node) : nullptr;
+    if (!shown) {
+        wlr_scene_node_set_clip_region(&node_->node, nullptr);
+        return;
+    }
+    int maskX = 0, maskY = 0, blurX = 0, blurY = 0;
+    wlr_scene_node_coords(&mask->node, &maskX, &maskY);
+    wlr_scene_node_coords(&node_->node, &blurX, &blurY);
+    pixman_region32_t cut;
+    pixman_region32_init(&cut);
+    if (pixman_region32_copy(&cut, shown)) {
+        pixman_region32_translate(&cut, maskX - blurX, maskY - blurY);
+        wlr_scene_node_set_clip_region(&node_->node, &cut);
+    }
+    pixman_region32_fini(&cut);
 }
 
 void SurfaceBlur::setAlpha(float alpha) {

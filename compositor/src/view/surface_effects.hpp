@@ -43,6 +43,8 @@ public:
     wlr_scene_blur* node() const { return node_; }
 
 private:
+    void cutToMask();
+
     wlr_scene_blur* node_ = nullptr;
     bool ignoresAlpha_ = false;
     bool optimized_ = true;
